@@ -1,0 +1,91 @@
+// TARNHOLD: every function of the game, by the file that holds it.
+// All game state lives in main (newStrat.cpp); the functions receive what they
+// only read by value and what they change by reference.
+#ifndef TARNHOLD_GAME_H
+#define TARNHOLD_GAME_H
+
+#include <climits>
+#include <string>
+
+// Console input (input.cpp). Every read of the game goes through these.
+int readNumber();
+void discardChar();
+void waitForEnter(char &ch);
+char readLetter();
+std::string readName();
+bool inputEnded();
+[[noreturn]] void endOfInput();
+void pressAnyKey();
+
+// The game driver (newStrat.cpp).
+void printBanner();
+void chooseMode(int &mode);
+void printGameOverview();
+void printTurnHeader(int turns, int season, int year);
+void printNewsHeader(int mode, int goalLevel, int people, const std::string &cityName);
+void printSeasonNews(int season);
+void scorePromotions(int people, bool (&scoreTownSize)[3], std::string &cityName);
+void showGoal(int &goalNum, int &goalLevel, std::string &goalDescription, bool &goal,
+              std::string &cityName, int people, int landTotal, int toolLevel, int resCrystal,
+              int landFood);
+void showStatus(int people, int landHouses, int landTotal, int resFood, int resWood, int resOre,
+                int resCrystal, int toolLevel, int &score, int &turnsLeft);
+void printCommandMenu();
+void advanceCalendar(int &turns, int &season, int &year);
+void printGameOver(int turns);
+void printFinalScoreReport(int people, int landHouses, int landTotal, int resFood, int resWood,
+                           int resOre, int resCrystal, int toolLevel, int &score);
+
+// Turn events (turn_events.cpp), in the order a turn runs them.
+void doPlantCounter(int &plantCounter, int &peopleFarm, int toolLevel, int &landFood, int &resFood,
+                    int &landClear);
+void doExploreCounter(int &exploreCounter, int &peopleExplore, int &landClear, int &landForest);
+void doTrade(int &bargain, int &resFood, int &resWood, int &resOre, int &numCrystals);
+void getPeople(int &people, int &maxPeople, int peopleExplore, int &peopleFarm, int toolLevel,
+               int &resFood, int landHouses, int &noFoodTurns);
+void getAvailablePeople(int people, int peopleExplore, int peopleFarm, int &available);
+
+// Goals and scoring (goals.cpp).
+void goalCheck(int goalNum, int goalLevel, bool &goal, int people, int landTotal, int toolLevel,
+               int resCrystal, int landFood);
+void setGoal(int &goalNum, int &goalLevel, std::string &goalDescription, bool &goal,
+             std::string &cityName);
+long long landScore(int landTotal, int landHouses);
+long long resourceScore(int resFood, int resWood, int resOre, int resCrystal);
+long long toolsBonus(int toolLevel);
+void calcScore(int people, int landHouses, int landTotal, int resFood, int resWood, int resOre,
+               int resCrystal, int toolLevel, int &score);
+
+// Worker commands (commands.cpp).
+void build(int &resWood, int toolLevel, int &landClear, int &landHouses, int &available);
+void clear(int &available, int &resWood, int toolLevel, int &landClear, int &landForest);
+void experiment(int &nextToolLev, int &toolLevel, int &available, int &resOre);
+void hunt(int landForest, int toolLevel, int &resFood, int &available, int season);
+void mine(int landTotal, int toolLevel, int &resOre, int &resCrystal, int &available);
+void plant(int &landClear, int &landFood, int toolLevel, int &available, int &plantCounter,
+           int &peopleFarm, int season);
+void survey(int &exploreCounter, int &peopleExplore, int &available, int &resFood, int toolLevel,
+            int landTotal, int people);
+void trade(int &resCrystal, int &bargain, int &numCrystals);
+int bargainRate(int bargain);
+
+// Resource overview (overview.cpp).
+void showLand(int landHouses, int landClear, int landForest, int landFood, int &landTotal);
+void showPeople(int people, int maxPeople, int peopleExplore, int peopleFarm, int available);
+void showMaterials(int resFood, int resWood, int resOre, int resCrystal, int toolLevel);
+
+// Counts are ints; sums and products are worked out in long long and stored
+// back through these, so that no amount, however large, wraps around.
+inline int clampToInt(long long value) {
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+inline void addTo(int &stock, long long amount) {
+    stock = clampToInt(stock + amount);
+}
+
+#endif

@@ -1,0 +1,109 @@
+// The goal ladder of goal-based mode and the score of score mode.
+#include "game.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+const int freePlay = 6;
+
+// Levels 1 to 3 of each goal kind, met when the value tested is above these.
+const int goalThresholds[5][3] = {
+    {99, 199, 399}, // population
+    {74, 149, 299}, // total land
+    {2, 5, 9},      // tool level
+    {4, 9, 19},     // crystal in store
+    {24, 49, 99},   // land under crops at the same time
+};
+
+const char *const goalTexts[5][3] = {
+    {" to raise the population to 100", " to raise the population to 200",
+     " to raise the population to 400"},
+    {" to acquire 75 total land", " to acquire 150 total land", " to acquire 300 total land"},
+    {" to raise the tool level to 3", " to raise the tool level to 6",
+     " to raise the tool level to 10"},
+    {" to acquire 5 crystal", " to acquire 10 crystal", " to acquire 20 crystal"},
+    {" to plant 25 land areas of crops simultaneously",
+     " to plant 50 land areas of crops simultaneously",
+     " to plant 100 land areas of crops simultaneously"},
+};
+
+int drawGoalKind() {
+    return std::rand() % 5 + 1;
+}
+
+bool isLadderGoal(int goalNum, int goalLevel) {
+    return goalNum >= 1 && goalNum <= 5 && goalLevel >= 1 && goalLevel <= 3;
+}
+
+// The village takes its name in capitals; only a to z change.
+void nameVillage(std::string &cityName) {
+    std::cout << "Your settlement is now a village!\n";
+    std::cout << "Please name your village: ";
+    cityName = readName();
+    for (char &c : cityName)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    discardChar();
+}
+
+} // namespace
+
+void goalCheck(int goalNum, int goalLevel, bool &goal, int people, int landTotal, int toolLevel,
+               int resCrystal, int landFood) {
+    if (!isLadderGoal(goalNum, goalLevel))
+        return;
+    const int tested[5] = {people, landTotal, toolLevel, resCrystal, landFood};
+    if (tested[goalNum - 1] > goalThresholds[goalNum - 1][goalLevel - 1])
+        goal = true;
+}
+
+void setGoal(int &goalNum, int &goalLevel, std::string &goalDescription, bool &goal,
+             std::string &cityName) {
+    if (goalLevel == 0) {
+        goalNum = drawGoalKind();
+        goalLevel = 1;
+    }
+    if (goal && goalLevel <= 2) {
+        std::cout << "You've reached the goal! Congratulations! Try the next level.\n";
+        goal = false;
+        ++goalLevel;
+        goalNum = drawGoalKind();
+        if (goalLevel == 2)
+            nameVillage(cityName);
+        else if (goalLevel == 3)
+            std::cout << "Your village is now a town!\n";
+    } else if (goal && goalLevel == 3) {
+        std::cout << "Congratulations! You have reached the highest goal!\n";
+        std::cout << "Your town is now a city!\n";
+        std::cout << "You are now in free play mode.\n";
+        goal = false;
+        goalNum = freePlay;
+        goalLevel = 4;
+    }
+    if (goalNum == freePlay)
+        goalDescription = " to create the best city possible";
+    else if (isLadderGoal(goalNum, goalLevel))
+        goalDescription = goalTexts[goalNum - 1][goalLevel - 1];
+}
+
+long long landScore(int landTotal, int landHouses) {
+    // Land under houses counts twice: as houses and inside the total.
+    return static_cast<long long>(landTotal) + landHouses;
+}
+
+long long resourceScore(int resFood, int resWood, int resOre, int resCrystal) {
+    // Each term is truncated on its own.
+    return resFood / 10 + resWood / 5 + resOre / 5 + 2LL * resCrystal;
+}
+
+long long toolsBonus(int toolLevel) {
+    return 10LL * toolLevel;
+}
+
+void calcScore(int people, int landHouses, int landTotal, int resFood, int resWood, int resOre,
+               int resCrystal, int toolLevel, int &score) {
+    score = clampToInt(people + landScore(landTotal, landHouses) +
+                       resourceScore(resFood, resWood, resOre, resCrystal) + toolsBonus(toolLevel));
+}
