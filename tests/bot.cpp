@@ -1,0 +1,106 @@
+#include "bot.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The number that follows the last occurrence of label in text; -1 if none.
+long numberAfter(const std::string &text, const std::string &label) {
+    const auto at = text.rfind(label);
+    if (at == std::string::npos)
+        return -1;
+    return std::strtol(text.c_str() + at + label.size(), nullptr, 10);
+}
+
+bool endsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The commands of one turn, in order: plant in spring, research, houses,
+// wood, land, food, then every worker left to the mines, and crystal traded
+// for wood.
+std::vector<char> planTurn(const std::string &seen) {
+    std::vector<char> plan;
+    if (seen.find("The season is spring.") != std::string::npos)
+        plan.push_back('p');
+    plan.insert(plan.end(), {'e', 'b', 'c', 's', 'h'});
+    plan.insert(plan.end(), 40, 'm');
+    plan.push_back('t');
+    plan.push_back('z');
+    return plan;
+}
+
+std::string answer(const std::string &seen, int workers) {
+    const long food = numberAfter(seen, "SUPPLIES: Food");
+    const long people = numberAfter(seen, "PEOPLE  : Total");
+    if (endsWith(seen, "How many houses do you want to build? "))
+        return std::to_string(numberAfter(seen, "build up to "));
+    if (endsWith(seen, "How many areas do you wish to have cleared? ")) {
+        // Keep some forest for the hunters.
+        const long forest = numberAfter(seen, "clear land and ");
+        return std::to_string(std::min(numberAfter(seen, "clear up to "), forest - 8));
+    }
+    if (endsWith(seen, "How much land do you want to plant on? "))
+        return std::to_string(numberAfter(seen, "plant on "));
+    if (endsWith(seen, "How many workers will you send out in the survey party? "))
+        return std::to_string(numberAfter(seen, "you need at least "));
+    if (endsWith(seen, "How many workers will you send to hunt? "))
+        return food >= 0 && people >= 0 && food > 4 * people ? "0" : std::to_string(workers / 2);
+    if (endsWith(seen, "How many workers will you send to mine? "))
+        return "1";
+    if (endsWith(seen, "Enter the number of the bargain you'd like to make: "))
+        return "2";
+    if (endsWith(seen, "How many crystals do you want to trade? "))
+        return std::to_string(numberAfter(seen, "You can trade up to "));
+    if (endsWith(seen, "Y or N? "))
+        return "y";
+    return "0";
+}
+
+} // namespace
+
+BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &stopAt,
+                const std::string &villageName) {
+    BotGame result;
+    LiveGame game(clockSeconds);
+    std::vector<char> plan;
+    std::size_t next = 0;
+    int workers = 0;
+    std::string turnText;
+    for (;;) {
+        const std::string fresh = game.untilPrompt();
+        if (fresh.empty())
+            break;
+        turnText += fresh;
+        if (!stopAt.empty() && game.transcript().find(stopAt) != std::string::npos)
+            break;
+        if (numberAfter(fresh, ">>TURN ") > maxTurns)
+            break;
+        std::string reply;
+        if (endsWith(fresh, "you'd like to play: "))
+            reply = std::to_string(mode);
+        else if (endsWith(fresh, "Please name your village: "))
+            reply = villageName;
+        else if (endsWith(fresh, "Press enter for command menu.")) {
+            plan = planTurn(turnText);
+            next = 0;
+        } else if (endsWith(fresh, "Press enter to begin the game.") ||
+                   endsWith(fresh, "Press any key to continue . . ."))
+            reply = "";
+        else if (endsWith(fresh, "V to view resources): ")) {
+            workers = static_cast<int>(numberAfter(fresh, "There are "));
+            reply = std::string(1, next < plan.size() ? plan[next++] : 'z');
+            if (reply == "z")
+                turnText.clear();
+        } else
+            reply = answer(turnText, workers);
+        result.typed += reply + "\n";
+        game.send(reply + "\n");
+    }
+    result.exitStatus = game.wait();
+    result.transcript = game.transcript();
+    return result;
+}

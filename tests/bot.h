@@ -1,0 +1,22 @@
+// A simple player for whole-game tests: it answers every prompt of a live
+// game from what the game has just shown, the way a script or agent would.
+#ifndef TARNHOLD_TESTS_BOT_H
+#define TARNHOLD_TESTS_BOT_H
+
+#include "game_runner.h"
+
+#include <string>
+
+struct BotGame {
+    std::string transcript; // everything the game printed
+    std::string typed;      // everything the bot typed, in order
+    int exitStatus = -1;
+};
+
+// Plays mode 1 (goal-based) or 2 (score) until the game ends, until a turn
+// past maxTurns begins, or until stopAt appears in the output; then closes
+// the input. The village is named villageName.
+BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &stopAt = "",
+                const std::string &villageName = "riverbend");
+
+#endif

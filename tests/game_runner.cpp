@@ -1,0 +1,187 @@
+#include "game_runner.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+pid_t startGame(long clockSeconds, int &toGame, int &fromGame) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        setenv("LD_PRELOAD", FIXED_CLOCK, 1);
+        setenv("FIXED_CLOCK_SECONDS", std::to_string(clockSeconds).c_str(), 1);
+        // A sanitizer runtime has to come first; the preloaded clock is harmless.
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1", 0);
+        execl(TARNHOLD_BINARY, "tarnhold", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    toGame = in[1];
+    fromGame = out[0];
+    fcntl(toGame, F_SETFL, O_NONBLOCK);
+    signal(SIGPIPE, SIG_IGN);
+    return pid;
+}
+
+int reap(pid_t pid, bool kill_) {
+    if (kill_)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return !kill_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+bool endsAtPrompt(const std::string &output) {
+    static const char *const prompts[] = {
+        "you'd like to play: ",         "Press enter to begin the game.",
+        "Please name your village: ",   "Press enter for command menu.",
+        "V to view resources): ",       "? ",
+        "bargain you'd like to make: ", "Press any key to continue . . ."};
+    for (const char *prompt : prompts) {
+        const std::string p = prompt;
+        if (output.size() >= p.size() && output.compare(output.size() - p.size(), p.size(), p) == 0)
+            return true;
+    }
+    return false;
+}
+
+GameRun runGame(const std::string &input, long clockSeconds, double timeLimit) {
+    GameRun run;
+    int toGame = -1, fromGame = -1;
+    const double start = now();
+    const pid_t pid = startGame(clockSeconds, toGame, fromGame);
+    std::string::size_type written = 0;
+    if (input.empty()) {
+        close(toGame);
+        toGame = -1;
+    }
+    bool open = true;
+    while (open) {
+        const double left = start + timeLimit - now();
+        if (left <= 0)
+            break;
+        pollfd fds[2] = {{fromGame, POLLIN, 0}, {toGame, POLLOUT, 0}};
+        const int count = toGame >= 0 ? 2 : 1;
+        if (poll(fds, count, static_cast<int>(left * 1000) + 1) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents & (POLLIN | POLLHUP)) {
+            char buffer[65536];
+            const ssize_t n = read(fromGame, buffer, sizeof buffer);
+            if (n > 0)
+                run.output.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0)
+                open = false;
+        }
+        if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t n = write(toGame, input.data() + written, input.size() - written);
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+            if (n < 0 && errno != EAGAIN) // the game has stopped reading
+                written = input.size();
+            if (written == input.size()) {
+                close(toGame);
+                toGame = -1;
+            }
+        }
+    }
+    if (toGame >= 0)
+        close(toGame);
+    close(fromGame);
+    run.exitStatus = reap(pid, open);
+    run.seconds = now() - start;
+    return run;
+}
+
+LiveGame::LiveGame(long clockSeconds) {
+    pid_ = startGame(clockSeconds, toGame_, fromGame_);
+}
+
+LiveGame::~LiveGame() {
+    if (toGame_ >= 0)
+        close(toGame_);
+    if (fromGame_ >= 0)
+        close(fromGame_);
+    if (pid_ > 0)
+        reap(pid_, true);
+}
+
+std::string LiveGame::untilPrompt(double timeLimit) {
+    const double end = now() + timeLimit;
+    while (all_.size() == seen_ || !endsAtPrompt(all_)) {
+        const double left = end - now();
+        if (left <= 0 || fromGame_ < 0)
+            break;
+        pollfd fd = {fromGame_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = read(fromGame_, buffer, sizeof buffer);
+        if (n <= 0) {
+            close(fromGame_);
+            fromGame_ = -1;
+            break;
+        }
+        all_.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string fresh =
+        all_.size() > seen_ && endsAtPrompt(all_) ? all_.substr(seen_) : std::string();
+    seen_ = all_.size();
+    return fresh;
+}
+
+void LiveGame::send(const std::string &text) {
+    std::string::size_type done = 0;
+    while (done < text.size()) {
+        pollfd fd = {toGame_, POLLOUT, 0};
+        if (poll(&fd, 1, 10000) <= 0)
+            return;
+        const ssize_t n = write(toGame_, text.data() + done, text.size() - done);
+        if (n < 0 && errno != EAGAIN)
+            return;
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+    }
+}
+
+void LiveGame::closeInput() {
+    if (toGame_ >= 0)
+        close(toGame_);
+    toGame_ = -1;
+}
+
+int LiveGame::wait() {
+    closeInput();
+    char buffer[65536];
+    ssize_t n = 0;
+    while (fromGame_ >= 0 && (n = read(fromGame_, buffer, sizeof buffer)) > 0)
+        all_.append(buffer, static_cast<std::size_t>(n));
+    const int status = reap(pid_, false);
+    pid_ = -1;
+    return status;
+}

@@ -1,0 +1,50 @@
+// Runs the real game binary, with its clock fixed so that a game repeats.
+#ifndef TARNHOLD_TESTS_GAME_RUNNER_H
+#define TARNHOLD_TESTS_GAME_RUNNER_H
+
+#include <string>
+#include <sys/types.h>
+
+constexpr long defaultClock = 1000000000;
+
+struct GameRun {
+    std::string output;
+    int exitStatus = -1; // -1 when the game did not exit by itself in time
+    double seconds = 0;
+};
+
+// Feeds the whole input at once, closes it, and collects everything printed.
+GameRun runGame(const std::string &input, long clockSeconds = defaultClock,
+                double timeLimit = 20.0);
+
+// A game on the other end of two pipes, answered prompt by prompt, as an
+// agent or a script would play it.
+class LiveGame {
+  public:
+    explicit LiveGame(long clockSeconds = defaultClock);
+    ~LiveGame();
+    LiveGame(const LiveGame &) = delete;
+    LiveGame &operator=(const LiveGame &) = delete;
+
+    // Waits until the output stops at a prompt and returns what came since
+    // the last call; empty when the game stopped without one or went quiet.
+    std::string untilPrompt(double timeLimit = 10.0);
+    void send(const std::string &text);
+    void closeInput();
+    int wait(); // exit status
+    const std::string &transcript() const {
+        return all_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int toGame_ = -1;
+    int fromGame_ = -1;
+    std::string all_;
+    std::string::size_type seen_ = 0;
+};
+
+// Every prompt the game leaves the cursor on.
+bool endsAtPrompt(const std::string &output);
+
+#endif

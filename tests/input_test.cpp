@@ -1,0 +1,129 @@
+#include "console.h"
+#include "game.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NumberCase {
+    const char *typed;
+    int value;
+    const char *left;
+};
+
+TEST(ReadNumber, TakesOneWordAndRefusesAnythingButAWholeIntAsZero) {
+    const NumberCase cases[] = {
+        {"42\n", 42, "\n"},
+        {" \n\t -7 y\n", -7, " y\n"},
+        {"+5\n", 5, "\n"},
+        {"2147483647\n", 2147483647, "\n"},
+        {"-2147483648\n", -2147483647 - 1, "\n"},
+        {"2147483648\n", 0, "\n"},
+        {"-2147483649\n", 0, "\n"},
+        {"123456789012345678901234567890 b\n", 0, " b\n"},
+        {"abc b\n", 0, " b\n"},
+        {"5x\n", 0, "\n"},
+        {"-\n", 0, "\n"},
+        {"1-2\n", 0, "\n"},
+        {"3\r\n", 3, "\r\n"},
+        {"2 y", 2, " y"},
+    };
+    for (const NumberCase &c : cases) {
+        Console console(c.typed);
+        EXPECT_EQ(readNumber(), c.value) << c.typed;
+        EXPECT_EQ(console.unread(), c.left) << c.typed;
+        EXPECT_EQ(console.output(), "") << c.typed;
+    }
+}
+
+TEST(ReadNumber, LastWordOfTheInputStillCounts) {
+    Console console("17");
+    EXPECT_EQ(readNumber(), 17);
+    EXPECT_TRUE(inputEnded());
+}
+
+TEST(ReadLetter, TakesTheFirstNonBlankAndLeavesTheRest) {
+    Console console(" \r\n\tyes\n");
+    EXPECT_EQ(readLetter(), 'y');
+    EXPECT_EQ(console.unread(), "es\n");
+}
+
+TEST(ReadLetter, GivesABlankOnceTheInputHasEnded) {
+    Console console(" \n");
+    EXPECT_EQ(readLetter(), ' ');
+    EXPECT_TRUE(inputEnded());
+}
+
+TEST(ReadName, TakesOneWord) {
+    Console console("\n  river bend\n");
+    EXPECT_EQ(readName(), "river");
+    EXPECT_EQ(console.unread(), " bend\n");
+}
+
+TEST(WaitForEnter, TakesExactlyOneCharacterOrOneCrLf) {
+    struct {
+        const char *typed;
+        char ch;
+        const char *left;
+    } const cases[] = {
+        {"\nz", '\n', "z"},   {"x\n", 'x', "\n"}, {" \n", ' ', "\n"},
+        {"\r\nz", '\r', "z"}, {"\rz", '\r', "z"},
+    };
+    for (const auto &c : cases) {
+        Console console(c.typed);
+        char ch = 0;
+        waitForEnter(ch);
+        EXPECT_EQ(ch, c.ch) << c.typed;
+        EXPECT_EQ(console.unread(), c.left) << c.typed;
+    }
+}
+
+TEST(DiscardChar, DropsOneCharacterOrOneCrLf) {
+    for (const auto &[typed, left] : {std::pair{"\nab", "ab"}, {"\r\nab", "ab"}, {"ab", "b"}}) {
+        Console console(typed);
+        discardChar();
+        EXPECT_EQ(console.unread(), left) << typed;
+    }
+}
+
+TEST(EndOfInput, EndsTheGameAtEveryReadButTheLetter) {
+    const auto ended = [](auto read, const char *typed) {
+        EXPECT_EXIT(
+            {
+                Console console(typed);
+                read();
+            },
+            testing::ExitedWithCode(0), "")
+            << typed;
+    };
+    // The game's own exit message goes to the swapped console, so the exit
+    // status is what is checked here; the game tests read the message.
+    ended([] { readNumber(); }, "");
+    ended([] { readNumber(); }, " \n ");
+    ended([] { readNumber(); }, "abc");
+    ended([] { readName(); }, "\n");
+    ended([] { discardChar(); }, "");
+    ended(
+        [] {
+            char ch = 0;
+            waitForEnter(ch);
+        },
+        "");
+}
+
+TEST(PressAnyKey, TakesOneTypedKeyOrNoneWhenTheInputHasEnded) {
+    {
+        Console console("kz");
+        pressAnyKey();
+        EXPECT_EQ(console.output(), "Press any key to continue . . .\n");
+        EXPECT_EQ(console.unread(), "z");
+    }
+    {
+        Console console("");
+        std::cin.setstate(std::ios::eofbit);
+        pressAnyKey();
+        EXPECT_EQ(console.output(), "Press any key to continue . . .\n");
+    }
+}
+
+} // namespace
