@@ -22,12 +22,12 @@ bool endsWith(const std::string &text, const std::string &end) {
 // The commands of one turn, in order: plant in spring, research, houses,
 // wood, land, food, then every worker left to the mines, and crystal traded
 // for wood.
-std::vector<char> planTurn(const std::string &seen) {
+std::vector<char> planTurn(const std::string &seen, int minesPerTurn) {
     std::vector<char> plan;
     if (seen.find("The season is spring.") != std::string::npos)
         plan.push_back('p');
-    plan.insert(plan.end(), {'e', 'b', 'c', 's', 'h'});
-    plan.insert(plan.end(), 40, 'm');
+    plan.insert(plan.end(), {'v', 'e', 'b', 'c', 's', 'h'});
+    plan.insert(plan.end(), static_cast<std::size_t>(minesPerTurn), 'm');
     plan.push_back('t');
     plan.push_back('z');
     return plan;
@@ -41,6 +41,9 @@ std::string answer(const std::string &seen, int workers) {
     if (endsWith(seen, "How many areas do you wish to have cleared? ")) {
         // Keep some forest for the hunters.
         const long forest = numberAfter(seen, "clear land and ");
+        const long wood = numberAfter(seen, "  Wood");
+        if (wood > 500)
+            return "0";
         return std::to_string(std::min(numberAfter(seen, "clear up to "), forest - 8));
     }
     if (endsWith(seen, "How much land do you want to plant on? "))
@@ -52,7 +55,7 @@ std::string answer(const std::string &seen, int workers) {
     if (endsWith(seen, "How many workers will you send to mine? "))
         return "1";
     if (endsWith(seen, "Enter the number of the bargain you'd like to make: "))
-        return "2";
+        return food < 6 * people ? "1" : "2";
     if (endsWith(seen, "How many crystals do you want to trade? "))
         return std::to_string(numberAfter(seen, "You can trade up to "));
     if (endsWith(seen, "Y or N? "))
@@ -63,7 +66,7 @@ std::string answer(const std::string &seen, int workers) {
 } // namespace
 
 BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &stopAt,
-                const std::string &villageName) {
+                const std::string &villageName, int minesPerTurn) {
     BotGame result;
     LiveGame game(clockSeconds);
     std::vector<char> plan;
@@ -85,7 +88,7 @@ BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &st
         else if (endsWith(fresh, "Please name your village: "))
             reply = villageName;
         else if (endsWith(fresh, "Press enter for command menu.")) {
-            plan = planTurn(turnText);
+            plan = planTurn(turnText, minesPerTurn);
             next = 0;
         } else if (endsWith(fresh, "Press enter to begin the game.") ||
                    endsWith(fresh, "Press any key to continue . . ."))

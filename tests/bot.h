@@ -15,8 +15,9 @@ struct BotGame {
 
 // Plays mode 1 (goal-based) or 2 (score) until the game ends, until a turn
 // past maxTurns begins, or until stopAt appears in the output; then closes
-// the input. The village is named villageName.
+// the input. The village is named villageName; every turn ends with
+// minesPerTurn mining orders of one worker each, while workers last.
 BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &stopAt = "",
-                const std::string &villageName = "riverbend");
+                const std::string &villageName = "riverbend", int minesPerTurn = 40);
 
 #endif

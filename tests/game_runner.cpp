@@ -20,7 +20,9 @@ double now() {
 
 pid_t startGame(long clockSeconds, int &toGame, int &fromGame) {
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
+    // Close-on-exec, so that games started side by side hold no end of each
+    // other's pipes and each sees its own end of input.
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
         return -1;
     const pid_t pid = fork();
     if (pid == 0) {
