@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# A player at a real terminal: tmux runs the game in a pane, keys are typed
+# with send-keys and the screen is read with capture-pane. The end-of-game
+# pause must take one key without Enter, and the terminal must be left as it
+# was found, also when the game ends at end of input.
+# Usage: terminal_test.sh GAME FIXED_CLOCK_LIBRARY
+set -euo pipefail
+game=$1 clock_library=$2
+work=$(mktemp -d)
+socket="tarnhold-test-$$"
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*"
+    tmux -L "$socket" capture-pane -p -t "$session" 2>/dev/null | tail -20 || true
+    exit 1
+}
+
+session=
+screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
+last_line() { screen | grep -v '^ *$' | tail -n 1; }
+
+# Waits until the line the cursor stands on ends with the given prompt.
+wait_for_prompt() {
+    for _ in $(seq 1 200); do
+        case "$(last_line)" in *"$1") return 0 ;; esac
+        sleep 0.05
+    done
+    fail "no prompt '$1'"
+}
+
+wait_for_file() {
+    for _ in $(seq 1 100); do
+        [ -s "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "$2"
+}
+
+type_keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
+
+start_game() {
+    rm -f "$work/before" "$work/after" "$work/status"
+    cat >"$work/play.sh" <<SCRIPT
+stty -g >"$work/before"
+LD_PRELOAD="$clock_library" FIXED_CLOCK_SECONDS=1000000000 "$game"
+echo "\$?" >"$work/status.tmp"
+stty -g >"$work/after"
+mv "$work/status.tmp" "$work/status"
+sleep 60
+SCRIPT
+    # Each game in a session of its own on the one server.
+    session="game$1"
+    tmux -L "$socket" new-session -d -s "$session" -x 100 -y 40 "bash $work/play.sh"
+}
+
+check_terminal_restored() {
+    wait_for_file "$work/status" "the game did not exit: $1"
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"): $1"
+    cmp -s "$work/before" "$work/after" || fail "terminal settings changed: $1"
+}
+
+# A goal-based game played to its end by ending every turn at once.
+start_game 1
+wait_for_prompt "you'd like to play:"
+type_keys 1 Enter
+wait_for_prompt "Press enter to begin the game."
+type_keys Enter
+wait_for_prompt "Press enter for command menu."
+type_keys Enter
+wait_for_prompt "V to view resources):"
+type_keys b Enter
+wait_for_prompt "How many houses do you want to build?"
+type_keys 1 Enter
+wait_for_prompt "Y or N?"
+type_keys y Enter
+screen | grep -q "Building complete." || fail "no building"
+# Answers each prompt once it is on the screen: Enter for the menu, Z for
+# the command, until the end-of-game pause.
+turns=0
+for _ in $(seq 1 2000); do
+    line=$(last_line)
+    case "$line" in
+    *"Press any key to continue . . .") break ;;
+    *"Press enter for command menu.") type_keys Enter ;;
+    *"V to view resources):") type_keys z Enter && turns=$((turns + 1)) ;;
+    *) sleep 0.02 && continue ;;
+    esac
+    # Wait for the keys to show, so that nothing is typed twice.
+    for _ in $(seq 1 100); do
+        [ "$(last_line)" != "$line" ] && break
+        sleep 0.02
+    done
+done
+case "$(last_line)" in *"Press any key to continue . . .") ;; *) fail "the game did not end" ;; esac
+screen | grep -q "Your population has fallen to zero. Game over." || fail "no game over"
+sleep 0.3
+[ ! -e "$work/status" ] || fail "the pause did not wait for a key"
+type_keys q
+check_terminal_restored "the pause"
+echo "pause: one key ended the game after $turns turns"
+
+# The player ends the input (Ctrl-D) at the command prompt.
+start_game 2
+wait_for_prompt "you'd like to play:"
+type_keys 2 Enter Enter
+wait_for_prompt "Press enter for command menu."
+type_keys Enter
+wait_for_prompt "V to view resources):"
+type_keys C-d
+check_terminal_restored "end of input"
+screen | grep -q "The input has ended." || fail "no end-of-input line"
+echo "end of input: the game stopped and left the terminal as it was"
