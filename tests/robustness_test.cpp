@@ -4,9 +4,12 @@
 #include "game_runner.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -146,6 +149,29 @@ TEST(HostileInput, BlanksAndControlCharactersAtTheCommandPrompt) {
             << run.output.substr(run.output.size() - 300);
         EXPECT_NE(run.output.find(">>TURN 2 : SUMMER"), std::string::npos);
     }
+}
+
+// The fuzzing seeds, and every input the fuzzer ever found a fault with.
+TEST(FuzzFindings, EveryInputEndsTheGameCleanly) {
+    namespace fs = std::filesystem;
+    int played = 0;
+    for (const char *dir : {SOURCE_DIR "/fuzz/corpus", SOURCE_DIR "/tests/data/fuzz"}) {
+        if (!fs::is_directory(dir))
+            continue;
+        for (const auto &entry : fs::directory_iterator(dir)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::stringstream input;
+            input << file.rdbuf();
+            const GameRun run = runGame(input.str());
+            const std::string what = entry.path().filename().string();
+            EXPECT_EQ(run.exitStatus, 0) << what;
+            EXPECT_LT(run.seconds, 2.0) << what;
+            EXPECT_TRUE(endsWith(run.output, ended) || endsWith(run.output, pause)) << what;
+            expectNoNegativeCounts(run.output, what);
+            ++played;
+        }
+    }
+    EXPECT_GE(played, 5);
 }
 
 TEST(PipeDriver, EveryPromptReachesThePipeBeforeTheGameWaits) {

@@ -43,7 +43,7 @@ start_game() {
     rm -f "$work/before" "$work/after" "$work/status"
     cat >"$work/play.sh" <<SCRIPT
 stty -g >"$work/before"
-LD_PRELOAD="$clock_library" FIXED_CLOCK_SECONDS=1000000000 "$game"
+ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$clock_library" FIXED_CLOCK_SECONDS=1000000000 "$game"
 echo "\$?" >"$work/status.tmp"
 stty -g >"$work/after"
 mv "$work/status.tmp" "$work/status"
