@@ -9,11 +9,7 @@
 
 namespace {
 
-const char *const shortage = "Insufficient resources.";
-
-void printHeading(const char *name) {
-    std::cout << '\n' << name << "\n\n";
-}
+const char *const shortage = "Insufficient resources.\n";
 
 int askQuantity(const char *question) {
     std::cout << question;
@@ -25,7 +21,7 @@ int askQuantity(const char *question) {
 bool quantityPasses(long long quantity, bool enough, const char *canceled) {
     if (quantity > 0 && enough)
         return true;
-    std::cout << (quantity <= 0 ? canceled : shortage) << '\n';
+    std::cout << (quantity <= 0 ? canceled : shortage);
     return false;
 }
 
@@ -34,7 +30,7 @@ bool confirmed(const char *canceled) {
     const char commit = readLetter();
     if (commit == 'Y' || commit == 'y')
         return true;
-    std::cout << canceled << '\n';
+    std::cout << canceled;
     return false;
 }
 
@@ -52,12 +48,15 @@ int clearingWorkers(int toolLevel) {
 } // namespace
 
 void build(int &resWood, int toolLevel, int &landClear, int &landHouses, int &available) {
-    const char *canceled = "The building order has been canceled.";
+    const char *canceled = "The building order has been canceled.\n";
     const int max = std::min({landClear, resWood / 50, available / 5});
-    printHeading("BUILD");
-    std::cout << "One house can hold " << toolLevel + 5 << " people.\n";
-    std::cout << "Each house requires 5 workers, 50 wood, and 1 clear land to build.\n";
-    std::cout << "You have " << available << " workers, " << resWood << " wood, and " << landClear
+    std::cout << "\nBUILD\n\n"
+                 "One house can hold "
+              << toolLevel + 5
+              << " people.\n"
+                 "Each house requires 5 workers, 50 wood, and 1 clear land to build.\n"
+                 "You have "
+              << available << " workers, " << resWood << " wood, and " << landClear
               << " clear land available.\n";
     if (max <= 0) {
         std::cout << "You do not have enough resources to build more houses.\n";
@@ -84,14 +83,15 @@ void build(int &resWood, int toolLevel, int &landClear, int &landHouses, int &av
 }
 
 void clear(int &available, int &resWood, int toolLevel, int &landClear, int &landForest) {
-    const char *canceled = "The clearing order has been canceled.";
+    const char *canceled = "The clearing order has been canceled.\n";
     const int perArea = clearingWorkers(toolLevel);
     const int max = std::min(landForest, available / perArea);
-    printHeading("CLEAR");
-    std::cout << "You have " << landClear << " clear land and " << landForest
-              << " forested land.\n";
-    std::cout << "Each forested land provides 25 wood and requires " << perArea
-              << " workers to clear.\n";
+    std::cout << "\nCLEAR\n\n"
+                 "You have "
+              << landClear << " clear land and " << landForest
+              << " forested land.\n"
+                 "Each forested land provides 25 wood and requires "
+              << perArea << " workers to clear.\n";
     if (landForest <= 0 || available < perArea) {
         std::cout << "You do not have enough resources to clear more land.\n";
         return;
@@ -115,7 +115,7 @@ void clear(int &available, int &resWood, int toolLevel, int &landClear, int &lan
 
 void experiment(int &nextToolLev, int &toolLevel, int &available, int &resOre) {
     const int workersNeeded = 5 * toolLevel + 5;
-    printHeading("EXPERIMENT");
+    std::cout << "\nEXPERIMENT\n\n";
     if (toolLevel > 9) {
         std::cout << "Your workers are unable to imagine a more effective design for tools.\n";
         return;
@@ -129,7 +129,7 @@ void experiment(int &nextToolLev, int &toolLevel, int &available, int &resOre) {
     std::cout << "You have the required resources.\n";
     std::cout << "Commit " << workersNeeded << " workers and " << nextToolLev
               << " ore to research? Y or N? ";
-    if (!confirmed("The research has been canceled."))
+    if (!confirmed("The research has been canceled.\n"))
         return;
     std::cout << "With your resources, the workers have developed better tools.\n";
     std::cout << "The tool level has increased to " << toolLevel + 1 << ".\n";
@@ -140,7 +140,7 @@ void experiment(int &nextToolLev, int &toolLevel, int &available, int &resOre) {
 }
 
 void hunt(int landForest, int /*toolLevel*/, int &resFood, int &available, int season) {
-    const char *canceled = "The hunt was canceled.";
+    const char *canceled = "The hunt was canceled.\n";
     // Food per hunter: summer is best, spring and autumn middling, and a
     // winter hunt may bring nothing at all.
     long long minFood = 0;
@@ -151,10 +151,12 @@ void hunt(int landForest, int /*toolLevel*/, int &resFood, int &available, int s
     } else if (season == 0 || season == 2) {
         minFood = landForest / 2;
     }
-    printHeading("HUNT");
-    std::cout << "You have " << landForest << " forested land in which to hunt.\n";
-    std::cout << "A hunt will provide between " << minFood << " and " << maxFood
-              << " food per hunter.\n";
+    std::cout << "\nHUNT\n\n"
+                 "You have "
+              << landForest
+              << " forested land in which to hunt.\n"
+                 "A hunt will provide between "
+              << minFood << " and " << maxFood << " food per hunter.\n";
     if (landForest <= 0) {
         std::cout << "You have no forested land.\n";
         return;
@@ -176,9 +178,9 @@ void hunt(int landForest, int /*toolLevel*/, int &resFood, int &available, int s
 }
 
 void mine(int landTotal, int toolLevel, int &resOre, int &resCrystal, int &available) {
-    const char *canceled = "The mining order has been canceled.";
+    const char *canceled = "The mining order has been canceled.\n";
     const int numMines = landTotal / 5;
-    printHeading("MINE");
+    std::cout << "\nMINE\n\n";
     std::cout << "Surveys report " << numMines << " mines on your land.\n";
     const int numWorkers = askQuantity("How many workers will you send to mine? ");
     if (!quantityPasses(numWorkers, numWorkers <= available, canceled))
@@ -198,10 +200,10 @@ void mine(int landTotal, int toolLevel, int &resOre, int &resCrystal, int &avail
 
 void plant(int &landClear, int &landFood, int toolLevel, int &available, int &plantCounter,
            int &peopleFarm, int season) {
-    const char *canceled = "The planting order has been canceled.";
+    const char *canceled = "The planting order has been canceled.\n";
     const int max = std::min(landClear, available / 4);
     const int foodPerArea = 5 * toolLevel + 70;
-    printHeading("PLANT");
+    std::cout << "\nPLANT\n\n";
     if (season != 0) {
         std::cout << "Crops can only be planted in the spring.\n";
         return;
@@ -210,12 +212,14 @@ void plant(int &landClear, int &landFood, int toolLevel, int &available, int &pl
         std::cout << "The planting has already begun.\n";
         return;
     }
-    std::cout << "You have " << landClear << " clear land on which to farm.\n";
-    std::cout << "Each land area of crops provides " << foodPerArea
-              << " food and requires four workers to tend.\n";
-    std::cout << "Crops will be harvested in the fall. Workers will be occupied until harvest.\n";
+    std::cout << "You have " << landClear
+              << " clear land on which to farm.\n"
+                 "Each land area of crops provides "
+              << foodPerArea
+              << " food and requires four workers to tend.\n"
+                 "Crops will be harvested in the fall. Workers will be occupied until harvest.\n";
     if (landClear <= 0 || available <= 0 || max <= 0) {
-        std::cout << shortage << '\n';
+        std::cout << shortage;
         return;
     }
     std::cout << "You have enough resources to plant on " << max << " land.\n";
@@ -258,7 +262,7 @@ bool partyPasses(int numWorkers, int workersMin, int available, long long foodNe
 
 void survey(int &exploreCounter, int &peopleExplore, int &available, int &resFood, int toolLevel,
             int landTotal, int people) {
-    printHeading("SURVEY");
+    std::cout << "\nSURVEY\n\n";
     std::cout << "You currently have " << landTotal << " total land.\n";
     if (exploreCounter != 0) {
         std::cout << "There is already a survey party exploring.\n";
@@ -283,7 +287,7 @@ void survey(int &exploreCounter, int &peopleExplore, int &available, int &resFoo
         return;
     std::cout << "Commit " << numWorkers << " workers and " << foodNeeded
               << " food to a survey party for " << counter << " turns? Y or N? ";
-    if (!confirmed("The surveying expedition has been canceled."))
+    if (!confirmed("The surveying expedition has been canceled.\n"))
         return;
     exploreCounter = counter;
     peopleExplore = numWorkers;
@@ -323,14 +327,14 @@ const char *confirmationEnd(int bargain) {
 void cancelDeal(int &bargain, int &numCrystals, const char *why) {
     bargain = 0;
     numCrystals = 0;
-    std::cout << why << '\n';
+    std::cout << why;
 }
 
 } // namespace
 
 void trade(int &resCrystal, int &bargain, int &numCrystals) {
-    const char *canceled = "The deal has been canceled.";
-    printHeading("TRADE");
+    const char *canceled = "The deal has been canceled.\n";
+    std::cout << "\nTRADE\n\n";
     if (bargain != 0) {
         std::cout << "There is already a message on its way to the next village.\n";
         return;

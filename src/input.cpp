@@ -147,7 +147,7 @@ namespace {
 
 #ifdef _WIN32
 void readOneKey() {
-    if (_isatty(_fileno(stdin)))
+    if (_isatty(_fileno(stdin)) != 0)
         _getch();
     else
         input().sbumpc();
@@ -157,7 +157,7 @@ void readOneKey() {
 // raw mode for that one key and is always put back as it was.
 void readOneKey() {
     termios saved{};
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) {
+    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved) != 0) {
         input().sbumpc();
         return;
     }

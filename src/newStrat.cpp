@@ -257,9 +257,11 @@ int main() {
         while (command != 'Z' && command != 'z') {
             if (inputEnded())
                 endOfInput();
-            std::cout << "\n>ENTER COMMAND\n";
-            std::cout << "\nThere are " << available << " workers available.\n";
-            std::cout << "Please enter a command (Z to end turn, V to view resources): ";
+            std::cout << "\n>ENTER COMMAND\n"
+                         "\nThere are "
+                      << available
+                      << " workers available.\n"
+                         "Please enter a command (Z to end turn, V to view resources): ";
             command = readLetter();
             switch (command) {
             case 'B':

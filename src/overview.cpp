@@ -2,26 +2,59 @@
 // numbers stand in the same five columns.
 #include "game.h"
 
-#include <iomanip>
+#include <algorithm>
+#include <charconv>
 #include <iostream>
+
+namespace {
+
+// Each line is put together in a buffer and printed whole, which leaves no
+// field width or other formatting state behind on the output stream.
+const int lineSize = 160; // room for every label and five numbers of any size
+
+// Appends a label, then the number right-aligned in a field of the width.
+char *putField(char *at, const char *label, int number, int width) {
+    while (*label != '\0')
+        *at++ = *label++;
+    char digits[12];
+    const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad)
+        *at++ = ' ';
+    return std::copy(static_cast<const char *>(digits), end, at);
+}
+
+void printLine(const char *line, char *end) {
+    *end++ = '\n';
+    std::cout.write(line, end - line);
+}
+
+} // namespace
 
 // The only place the total land is worked out once the game has begun.
 void showLand(int landHouses, int landClear, int landForest, int landFood, int &landTotal) {
     landTotal = clampToInt(static_cast<long long>(landClear) + landHouses + landForest + landFood);
-    std::cout << "LAND    : Total" << std::setw(5) << landTotal << "  Houses" << std::setw(5)
-              << landHouses << "  Clear" << std::setw(6) << landClear << "  Forest" << std::setw(7)
-              << landForest << "  Crops" << std::setw(10) << landFood << '\n';
+    char line[lineSize];
+    char *at = putField(line, "LAND    : Total", landTotal, 5);
+    at = putField(at, "  Houses", landHouses, 5);
+    at = putField(at, "  Clear", landClear, 6);
+    at = putField(at, "  Forest", landForest, 7);
+    printLine(line, putField(at, "  Crops", landFood, 10));
 }
 
 void showPeople(int people, int maxPeople, int peopleExplore, int peopleFarm, int available) {
-    std::cout << "PEOPLE  : Total" << std::setw(5) << people << "  Maximum" << std::setw(4)
-              << maxPeople << "  Farming" << std::setw(4) << peopleFarm << "  Surveying"
-              << std::setw(4) << peopleExplore << "  Available" << std::setw(6) << available
-              << '\n';
+    char line[lineSize];
+    char *at = putField(line, "PEOPLE  : Total", people, 5);
+    at = putField(at, "  Maximum", maxPeople, 4);
+    at = putField(at, "  Farming", peopleFarm, 4);
+    at = putField(at, "  Surveying", peopleExplore, 4);
+    printLine(line, putField(at, "  Available", available, 6));
 }
 
 void showMaterials(int resFood, int resWood, int resOre, int resCrystal, int toolLevel) {
-    std::cout << "SUPPLIES: Food" << std::setw(6) << resFood << "  Wood" << std::setw(7) << resWood
-              << "  Ore" << std::setw(8) << resOre << "  Crystal" << std::setw(6) << resCrystal
-              << "  Tool Level" << std::setw(5) << toolLevel << '\n';
+    char line[lineSize];
+    char *at = putField(line, "SUPPLIES: Food", resFood, 6);
+    at = putField(at, "  Wood", resWood, 7);
+    at = putField(at, "  Ore", resOre, 8);
+    at = putField(at, "  Crystal", resCrystal, 6);
+    printLine(line, putField(at, "  Tool Level", toolLevel, 5));
 }
