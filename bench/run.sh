@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Measures the game on two scripted workloads, with the clock fixed, beside
+# two floors measured in the same run: cat moving the same bytes, and a
+# minimal C++ program that echoes its input through iostream.
+# Usage: bench/run.sh    (builds the default preset first)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+cmake --preset default >/dev/null
+cmake --build --preset default --target tarnhold fixed_clock >/dev/null
+work=$top/build/bench
+mkdir -p "$work"
+c++ -O2 -std=c++17 -o "$work/echo" bench/echo.cpp
+bash bench/workloads.sh "$work"
+
+game=$top/build/default/tarnhold
+export LD_PRELOAD=$top/build/default/tests/libfixed_clock.so FIXED_CLOCK_SECONDS=1000000000
+runs=${BENCH_RUNS:-5}
+
+# Best wall time of several runs, in seconds.
+best_time() {
+    local start end
+    for _ in $(seq 1 "$runs"); do
+        start=$(date +%s%N)
+        "$@" >/dev/null
+        end=$(date +%s%N)
+        echo $((end - start))
+    done | sort -n | head -n 1 | awk '{ printf "%.4f", $1 / 1e9 }'
+}
+calc() { awk "BEGIN { print ($1) }"; }
+peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+writes() {
+    strace -f -c -e trace=write,writev -o "$work/strace.txt" "$@" >/dev/null
+    awk '$NF == "write" || $NF == "writev" { n += $4 } END { print n + 0 }' "$work/strace.txt"
+}
+
+failed=0
+check() { # label, condition
+    if (($2)); then echo "  target met: $1"; else echo "  TARGET MISSED: $1"; failed=1; fi
+}
+
+printf '| workload | commands | output | wall s | commands/s | peak RSS KiB | writes | cat s | echo s | echo RSS KiB |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|\n'
+report=""
+for name in score one_turn; do
+    input=$work/$name.txt
+    "$game" <"$input" >"$work/$name.out"
+    commands=$(grep -c -E '^[bcehmpstvzq]( |$)' "$input")
+    out_bytes=$(wc -c <"$work/$name.out")
+    t_game=$(best_time sh -c "'$game' <'$input'")
+    t_cat=$(best_time sh -c "cat '$input' '$work/$name.out'")
+    t_echo=$(best_time sh -c "'$work/echo' <'$input'")
+    rss_game=$(peak_kib sh -c "exec '$game' <'$input'")
+    rss_echo=$(peak_kib sh -c "exec '$work/echo' <'$input'")
+    n_writes=$(writes sh -c "exec '$game' <'$input'")
+    rate=$(calc "int($commands / $t_game)")
+    printf '| %s | %d | %d B | %s | %s | %s | %s | %s | %s | %s |\n' "$name" "$commands" \
+        "$out_bytes" "$t_game" "$rate" "$rss_game" "$n_writes" "$t_cat" "$t_echo" "$rss_echo"
+    report+="$name: writes $n_writes for $out_bytes bytes of output;"
+    report+=" time $t_game s against cat $t_cat s; RSS $rss_game KiB against $rss_echo KiB"$'\n'
+    eval "w_$name=$n_writes o_$name=$out_bytes t_$name=$t_game c_$name=$t_cat r_$name=$rss_game e_$name=$rss_echo"
+done
+echo
+printf '%s' "$report"
+check "score: at most one write per 4 KiB of output" "w_score * 4096 <= o_score + 4096"
+check "one turn: at most one write per 4 KiB of output" "w_one_turn * 4096 <= o_one_turn + 4096"
+check "one turn: within 3 times the cat floor" "$(calc "$t_one_turn <= 3 * $c_one_turn")"
+check "score: peak memory within 1.2 times the echo program's" "r_score * 10 <= e_score * 12"
+check "one turn: peak memory within 1.2 times the echo program's" "r_one_turn * 10 <= e_one_turn * 12"
+exit $failed
