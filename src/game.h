@@ -7,7 +7,8 @@
 #include <climits>
 #include <string>
 
-// Console input (input.cpp). Every read of the game goes through these.
+// The console (console.cpp). Every read of the game goes through these.
+void useBlockOutput();
 int readNumber();
 void discardChar();
 void waitForEnter(char &ch);

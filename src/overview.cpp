@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -14,8 +15,7 @@ const int lineSize = 160; // room for every label and five numbers of any size
 
 // Appends a label, then the number right-aligned in a field of the width.
 char *putField(char *at, const char *label, int number, int width) {
-    while (*label != '\0')
-        *at++ = *label++;
+    at = std::copy(label, label + std::strlen(label), at);
     char digits[12];
     const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad)

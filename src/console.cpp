@@ -1,8 +1,9 @@
-// Console input: the five reads of the game, end of input, and the last key press.
+// The console: the five reads of the game, end of input, the last key press,
+// and the output in large blocks.
 //
-// Output is written in large blocks and flushed only when a read is about to
-// wait for the player: a player at the terminal sees every prompt, and a
-// script whose answers are already waiting pays no system call per prompt.
+// Output is flushed only when a read is about to wait for the player: a
+// player at the terminal sees every prompt, and a script whose answers are
+// already waiting pays no system call per prompt.
 #include "game.h"
 
 #include <cstdio>
@@ -19,6 +20,57 @@
 #endif
 
 namespace {
+
+// Writes to standard output what it can of the bytes; what write gives.
+long writeOutput(const char *bytes, std::size_t count) {
+#ifdef _WIN32
+    return _write(1, bytes, static_cast<unsigned>(count));
+#else
+    return static_cast<long>(write(STDOUT_FILENO, bytes, count));
+#endif
+}
+
+// Standard output in blocks of 64 KiB written straight to the file: the
+// stream's own file buffer writes blocks of 8 KiB and costs more for every
+// piece of text. The game's only class: an adapter to the platform, no state
+// of the game.
+class BlockOutput : public std::streambuf {
+  public:
+    BlockOutput() : original_(std::cout.rdbuf(this)) {
+        setp(block_, block_ + sizeof block_);
+    }
+    // Whatever is left goes out, and the stream gets its own buffer back for
+    // the flushes of the program's very end.
+    ~BlockOutput() override {
+        BlockOutput::sync();
+        std::cout.rdbuf(original_);
+    }
+    BlockOutput(const BlockOutput &) = delete;
+    BlockOutput &operator=(const BlockOutput &) = delete;
+
+  protected:
+    int sync() override {
+        for (const char *next = pbase(); next < pptr();) {
+            const long written = writeOutput(next, static_cast<std::size_t>(pptr() - next));
+            if (written <= 0)
+                return -1;
+            next += written;
+        }
+        setp(block_, block_ + sizeof block_);
+        return 0;
+    }
+    int overflow(int c) override {
+        if (sync() != 0)
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+  private:
+    std::streambuf *original_;
+    char block_[1 << 16];
+};
 
 bool isBlank(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -63,6 +115,10 @@ int takeChar() {
 }
 
 } // namespace
+
+void useBlockOutput() {
+    static BlockOutput output;
+}
 
 bool inputEnded() {
     return std::cin.eof();
