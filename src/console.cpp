@@ -6,6 +6,7 @@
 // already waiting pays no system call per prompt.
 #include "game.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -14,14 +15,13 @@
 #include <conio.h>
 #include <io.h>
 #else
-#include <cerrno>
 #include <termios.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
-// Writes to standard output what it can of the bytes; what write gives.
+// One write to standard output: the count of bytes written, or -1.
 long writeOutput(const char *bytes, std::size_t count) {
 #ifdef _WIN32
     return _write(1, bytes, static_cast<unsigned>(count));
@@ -52,6 +52,8 @@ class BlockOutput : public std::streambuf {
     int sync() override {
         for (const char *next = pbase(); next < pptr();) {
             const long written = writeOutput(next, static_cast<std::size_t>(pptr() - next));
+            if (written < 0 && errno == EINTR)
+                continue;
             if (written <= 0)
                 return -1;
             next += written;
