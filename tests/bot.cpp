@@ -14,14 +14,9 @@ long numberAfter(const std::string &text, const std::string &label) {
     return std::strtol(text.c_str() + at + label.size(), nullptr, 10);
 }
 
-bool endsWith(const std::string &text, const std::string &end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The commands of one turn, in order: plant in spring, research, houses,
-// wood, land, food, then every worker left to the mines, and crystal traded
-// for wood.
+// The commands of one turn, in order: a view, planting in spring, research,
+// houses, wood, land, food, then the workers left to the mines, and crystal
+// traded for food when it runs short, otherwise for wood.
 std::vector<char> planTurn(const std::string &seen, int minesPerTurn) {
     std::vector<char> plan;
     if (seen.find("The season is spring.") != std::string::npos)

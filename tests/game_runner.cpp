@@ -59,17 +59,28 @@ int reap(pid_t pid, bool kill_) {
 
 } // namespace
 
+bool endsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+long clockForFirstGoal(int kind) {
+    for (long clock = defaultClock;; ++clock) {
+        std::srand(static_cast<unsigned>(clock));
+        if (std::rand() % 5 + 1 == kind)
+            return clock;
+    }
+}
+
 bool endsAtPrompt(const std::string &output) {
     static const char *const prompts[] = {
         "you'd like to play: ",         "Press enter to begin the game.",
         "Please name your village: ",   "Press enter for command menu.",
         "V to view resources): ",       "? ",
         "bargain you'd like to make: ", "Press any key to continue . . ."};
-    for (const char *prompt : prompts) {
-        const std::string p = prompt;
-        if (output.size() >= p.size() && output.compare(output.size() - p.size(), p.size(), p) == 0)
+    for (const char *prompt : prompts)
+        if (endsWith(output, prompt))
             return true;
-    }
     return false;
 }
 

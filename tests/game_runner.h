@@ -47,4 +47,10 @@ class LiveGame {
 // Every prompt the game leaves the cursor on.
 bool endsAtPrompt(const std::string &output);
 
+bool endsWith(const std::string &text, const std::string &end);
+
+// The first clock from defaultClock on whose first goal is of the given kind:
+// the game draws the kind as its first rand() % 5 + 1.
+long clockForFirstGoal(int kind);
+
 #endif

@@ -9,8 +9,6 @@
 
 namespace {
 
-const std::string opening = "Welcome to TARNHOLD!\n\n";
-
 const std::string beforeFirstTurn =
     ">>TARNHOLD\n"
     "> Final Release Version 1\n"
@@ -90,15 +88,6 @@ std::string firstGoalText(long clockSeconds) {
                                  " to plant 25 land areas of crops simultaneously"};
     std::srand(static_cast<unsigned>(clockSeconds));
     return texts[std::rand() % 5];
-}
-
-// The first clock from defaultClock on whose first goal is of the given kind.
-long clockForFirstGoal(int kind) {
-    for (long clock = defaultClock;; ++clock) {
-        std::srand(static_cast<unsigned>(clock));
-        if (std::rand() % 5 + 1 == kind)
-            return clock;
-    }
 }
 
 std::string repeat(const std::string &text, int times) {

@@ -17,24 +17,11 @@ namespace {
 const std::string ended = "\nThe input has ended.\n";
 const std::string pause = "Press any key to continue . . .\n";
 
-bool endsWith(const std::string &text, const std::string &end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // Every count the overview shows is 0 or more, food alone excepted.
 void expectNoNegativeCounts(const std::string &output, const std::string &what) {
     static const std::regex line("(LAND    : |PEOPLE  : |SUPPLIES: Food *-?\\d+)[^\\n]*-\\d");
     EXPECT_FALSE(std::regex_search(output, line)) << what;
     EXPECT_EQ(output.find("There are -"), std::string::npos) << what;
-}
-
-long firstClockWithGoal(int kind) {
-    for (long clock = defaultClock;; ++clock) {
-        std::srand(static_cast<unsigned>(clock));
-        if (std::rand() % 5 + 1 == kind)
-            return clock;
-    }
 }
 
 // Two long games as a script would type them: goal-based mode up to the
@@ -45,7 +32,7 @@ struct Script {
 };
 
 std::vector<Script> longScripts() {
-    const long goalClock = firstClockWithGoal(3);
+    const long goalClock = clockForFirstGoal(3);
     const BotGame goal = playBot(1, goalClock, 30, "", "riverbend", 8);
     const BotGame score = playBot(2, defaultClock, 100, "", "riverbend", 2);
     EXPECT_NE(goal.transcript.find(">NEWS OF RIVERBEND VILLAGE"), std::string::npos);
