@@ -2,20 +2,22 @@
 # Measures the game on two scripted workloads, with the clock fixed, beside
 # two floors measured in the same run: cat moving the same bytes, and a
 # minimal C++ program that echoes its input through iostream.
-# Usage: bench/run.sh    (builds the default preset first; BENCH_RUNS sets
-# how many runs the best time is taken from)
+# Usage: bench/run.sh [PRESET]    (builds the game of that preset first,
+# default or libcxx; BENCH_RUNS sets how many runs the best time is taken
+# from)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-cmake --preset default >/dev/null
-cmake --build --preset default --target tarnhold fixed_clock >/dev/null
-work=$top/build/bench
+preset=${1:-default}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target tarnhold fixed_clock >/dev/null
+work=$top/build/bench-$preset
 mkdir -p "$work"
 c++ -O2 -std=c++17 -o "$work/echo" bench/echo.cpp
 bash bench/workloads.sh "$work"
 
-game=$top/build/default/tarnhold
-export LD_PRELOAD=$top/build/default/tests/libfixed_clock.so FIXED_CLOCK_SECONDS=1000000000
+game=$top/build/$preset/tarnhold
+export LD_PRELOAD=$top/build/$preset/tests/libfixed_clock.so FIXED_CLOCK_SECONDS=1000000000
 runs=${BENCH_RUNS:-5}
 
 # Best wall time of several runs, in seconds.
@@ -48,6 +50,7 @@ check() { # label, condition, [timing]
     fi
 }
 
+echo "game built by the $preset preset"
 printf '| workload | commands | output | wall s | commands/s | peak RSS KiB | writes | cat s | echo s | echo RSS KiB |\n'
 printf '|---|---|---|---|---|---|---|---|---|---|\n'
 report=""

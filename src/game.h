@@ -8,7 +8,7 @@
 #include <string>
 
 // The console (console.cpp). Every read of the game goes through these.
-void useBlockOutput();
+void useConsoleStreams();
 int readNumber();
 void discardChar();
 void waitForEnter(char &ch);

@@ -180,7 +180,7 @@ int main() {
     // wait for the player.
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
-    useBlockOutput();
+    useConsoleStreams();
 
     int people = 10;
     int maxPeople = 18;

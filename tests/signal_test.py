@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""A signal that ends the game while it waits for the last key, in raw mode
+at a pseudo-terminal, must leave the terminal in line mode with echo, and the
+game must still end by that signal.
+
+Usage: signal_test.py GAME FIXED_CLOCK_LIBRARY
+"""
+import os
+import select
+import signal
+import subprocess
+import sys
+import termios
+import time
+
+GAME, CLOCK_LIBRARY = sys.argv[1], sys.argv[2]
+PAUSE = b"Press any key to continue . . ."
+
+
+def read_until(master, wanted, seconds=20.0):
+    """Everything the game prints until the output ends with one of wanted."""
+    seen = b""
+    deadline = time.monotonic() + seconds
+    while not seen.rstrip().endswith(wanted):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([master], [], [], left)[0]:
+            raise AssertionError("no prompt %r; last output %r" % (wanted, seen[-200:]))
+        seen += os.read(master, 65536)
+    return seen
+
+
+def line_mode(fd):
+    lflag = termios.tcgetattr(fd)[3]
+    return bool(lflag & termios.ICANON) and bool(lflag & termios.ECHO)
+
+
+def end_at_pause_with(sig):
+    master, slave = os.openpty()
+    environment = dict(os.environ, LD_PRELOAD=CLOCK_LIBRARY,
+                       FIXED_CLOCK_SECONDS="1000000000")
+    game = subprocess.Popen([GAME], stdin=slave, stdout=slave, stderr=slave,
+                            env=environment, start_new_session=True)
+    try:
+        assert line_mode(slave), "the pseudo-terminal did not start in line mode"
+        read_until(master, (b"you'd like to play:",))
+        os.write(master, b"1\n")
+        read_until(master, (b"Press enter to begin the game.",))
+        os.write(master, b"\n")
+        # Ends every turn at once until the people are gone.
+        while True:
+            seen = read_until(master, (b"command menu.", b"view resources):", PAUSE))
+            if seen.rstrip().endswith(PAUSE):
+                break
+            os.write(master, b"\n" if seen.rstrip().endswith(b"menu.") else b"z\n")
+        time.sleep(0.2)
+        assert not line_mode(slave), "the pause did not put the terminal in raw mode"
+        game.send_signal(sig)
+        status = game.wait(timeout=10)
+        assert status == -sig, "ended with %d, not by the signal" % status
+        assert line_mode(slave), "line mode and echo were not put back"
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+        os.close(master)
+        os.close(slave)
+
+
+for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+    end_at_pause_with(sig)
+    print("%s at the last key: terminal back in line mode with echo" % sig.name)
