@@ -49,6 +49,14 @@ EM_ASYNC_JS(int, pageRead, (char *into, int room), {
 EM_ASYNC_JS(void, pageKey, (), {
     await Module.tarnholdKey();
 });
+EM_JS(void, pageGameEnded, (), {
+    Module.tarnholdEnded();
+});
+// A read that is never answered: the game stops where it is, without the
+// exception that exit() would throw through the page's promises.
+EM_ASYNC_JS(void, pageHalt, (), {
+    await new Promise(function() {});
+});
 // clang-format on
 #endif
 
@@ -67,6 +75,17 @@ long readInput(char *into, std::size_t room) {
 
 bool inputWaiting() {
     return pageWaiting() != 0;
+}
+
+// The page shows that the game is over and offers another.
+void gameEnded() {
+    pageGameEnded();
+}
+
+[[noreturn]] void endProgram() {
+    gameEnded();
+    pageHalt();
+    std::abort(); // never reached
 }
 
 #elif defined(_WIN32)
@@ -120,6 +139,15 @@ bool inputWaiting() {
     return ready > 0;
 }
 
+#endif
+
+#if !defined(__EMSCRIPTEN__)
+// At a console the program ends with the game; the page is told instead.
+void gameEnded() {}
+
+[[noreturn]] void endProgram() {
+    std::exit(0);
+}
 #endif
 
 // Standard input and output in blocks of 64 KiB, read from and written to the
@@ -290,7 +318,7 @@ bool inputEnded() {
 void endOfInput() {
     std::cout << "\nThe input has ended.\n";
     std::cout.flush();
-    std::exit(0);
+    endProgram();
 }
 
 // A word that is not a whole number within the range of int is dropped from
@@ -442,4 +470,5 @@ void pressAnyKey() {
     }
     std::cout << '\n';
     std::cout.flush();
+    gameEnded();
 }

@@ -36,8 +36,10 @@ def line_mode(fd):
 
 def end_at_pause_with(sig):
     master, slave = os.openpty()
+    # The sanitizer build lets the clock come first.
     environment = dict(os.environ, LD_PRELOAD=CLOCK_LIBRARY,
-                       FIXED_CLOCK_SECONDS="1000000000")
+                       FIXED_CLOCK_SECONDS="1000000000",
+                       ASAN_OPTIONS="verify_asan_link_order=0")
     game = subprocess.Popen([GAME], stdin=slave, stdout=slave, stderr=slave,
                             env=environment, start_new_session=True)
     try:

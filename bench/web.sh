@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The web page's budgets beside the native game: what the page loads, its
+# start-up, and one 100-turn scripted game in the page, under node and
+# native. Needs the web preset built, Chromium and web/node_modules.
+# Usage: bench/web.sh
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+cmake --build --preset web >/dev/null
+cmake --preset play >/dev/null
+cmake --build --preset play >/dev/null
+[ -d web/node_modules/puppeteer-core ] || npm ci --prefix web --no-audit --no-fund --loglevel=error
+work=$top/build/bench-web
+mkdir -p "$work"
+bash bench/workloads.sh "$work"
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 -d build/web >/dev/null 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
+    sleep 0.1
+done
+SITE_DIR=build/web/site SITE_URL="http://127.0.0.1:$port/site/" NODE_GAME=build/web/tarnhold_node.js \
+    NATIVE_GAME=build/play/tarnhold CHROMIUM=${CHROMIUM:-/usr/bin/chromium} SCRIPT="$work/score.txt" \
+    node web/test/bench.mjs

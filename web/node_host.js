@@ -1,0 +1,35 @@
+// The game under node, as the tests play it beside the page: the whole of
+// standard input is read at the start, as a script typed ahead, and the
+// output goes to standard output as it comes.
+(function () {
+  const fs = require('fs');
+  let input = null;
+  let at = 0;
+  function typed() {
+    if (input === null) {
+      try {
+        input = fs.readFileSync(0);
+      } catch (error) {
+        input = Buffer.alloc(0);
+      }
+    }
+    return input;
+  }
+  Module.tarnholdWrite = function (bytes) {
+    for (let done = 0; done < bytes.length;) {
+      done += fs.writeSync(1, bytes, done, bytes.length - done);
+    }
+  };
+  // Nothing is ever waited for: the input is all there, or has ended.
+  Module.tarnholdWaiting = function () {
+    return true;
+  };
+  Module.tarnholdRead = async function (room) {
+    const bytes = typed().subarray(at, at + room);
+    at += bytes.length;
+    return bytes;
+  };
+  Module.tarnholdKey = async function () {};
+  // Node ends once nothing is left to do, with status 0.
+  Module.tarnholdEnded = function () {};
+})();

@@ -1,0 +1,96 @@
+// The page's budgets, measured: what it loads (gzip-compressed), the time
+// from navigation to the mode prompt on screen in headless Chromium, and one
+// 100-turn scripted game in the page, under node and native, side by side.
+// Reports only; the figures depend on the machine.
+//
+// Environment: SITE_DIR, SITE_URL, NODE_GAME, NATIVE_GAME, CHROMIUM, SCRIPT
+// (the game's answers, one a line).
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const runs = 5;
+
+let total = 0;
+console.log('| file | bytes | gzip -9 |');
+console.log('|---|---|---|');
+for (const name of readdirSync(process.env.SITE_DIR).sort()) {
+  const bytes = readFileSync(join(process.env.SITE_DIR, name));
+  const packed = gzipSync(bytes, { level: 9 }).length;
+  total += packed;
+  console.log(`| ${name} | ${bytes.length} | ${packed} |`);
+}
+console.log(`| all | | ${total} |`);
+console.log(total <= 150 * 1024 ? 'budget met: at most 150 KB compressed' : 'BUDGET MISSED: over 150 KB compressed');
+
+const profile = mkdtempSync(join(tmpdir(), 'tarnhold-bench-'));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM,
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`],
+});
+const drawn = () => new Promise((done) => requestAnimationFrame(() => done()));
+
+// From navigation to the mode prompt drawn, in a fresh page with no cache.
+const startUps = [];
+for (let run = 0; run < runs; run += 1) {
+  const page = await browser.newPage();
+  await page.setCacheEnabled(false);
+  await page.goto(process.env.SITE_URL);
+  await page.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
+  await page.evaluate(drawn);
+  startUps.push(await page.evaluate(() => performance.now()));
+  await page.close();
+}
+const native = process.env.NATIVE_GAME;
+const nativeStartUps = [];
+for (let run = 0; run < runs; run += 1) {
+  const started = process.hrtime.bigint();
+  spawnSync(native, { input: '' });
+  nativeStartUps.push(Number(process.hrtime.bigint() - started) / 1e6);
+}
+console.log(`start-up to the mode prompt, median of ${runs}: page ${median(startUps).toFixed(0)} ms,` +
+  ` native ${median(nativeStartUps).toFixed(1)} ms`);
+console.log(median(startUps) <= 500 ? 'budget met: the page starts within 0.5 s' : 'BUDGET MISSED: the page starts in over 0.5 s');
+
+// The whole script as one typed-ahead line: every line end of the script is
+// one character that a wait for Enter takes, and a blank serves as well.
+const script = readFileSync(process.env.SCRIPT, 'utf8');
+const page = await browser.newPage();
+await page.goto(process.env.SITE_URL);
+await page.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
+const inPage = await page.evaluate(async (line) => {
+  const input = document.getElementById('line');
+  const started = performance.now();
+  input.value = line;
+  input.form.requestSubmit();
+  await new Promise((done) => {
+    new MutationObserver(() => {
+      if (document.body.dataset.state !== 'running') done();
+    }).observe(document.body, { attributes: true });
+  });
+  await new Promise((done) => requestAnimationFrame(() => done()));
+  return performance.now() - started;
+}, script.replace(/\n/g, ' '));
+const bestOf = (program, args) => {
+  const times = [];
+  for (let run = 0; run < runs; run += 1) {
+    const started = process.hrtime.bigint();
+    execFileSync(program, args, { input: script, maxBuffer: 1 << 28 });
+    times.push(Number(process.hrtime.bigint() - started) / 1e6);
+  }
+  return median(times);
+};
+const underNode = bestOf(process.execPath, [process.env.NODE_GAME]);
+const nativeGame = bestOf(native, []);
+const commands = script.split('\n').filter((line) => /^[bcehmpstvz]( |$)/.test(line)).length;
+console.log(`one 100-turn scripted game (${commands} commands): page ${inPage.toFixed(0)} ms,` +
+  ` node ${underNode.toFixed(0)} ms, native ${nativeGame.toFixed(1)} ms`);
+await browser.close();
+rmSync(profile, { recursive: true, force: true });

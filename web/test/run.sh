@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the browser tests: serves the built site on 127.0.0.1 from a subpath,
+# as a static host would, and drives Debian's Chromium at it with
+# puppeteer-core. Exits 77, which CTest counts as skipped, where Chromium is
+# not installed.
+# Usage: run.sh SITE_DIR NODE_GAME
+set -euo pipefail
+site=$(realpath "$1") node_game=$(realpath "$2")
+web=$(cd "$(dirname "$0")/.." && pwd)
+top=$(dirname "$web")
+
+chromium=${CHROMIUM:-/usr/bin/chromium}
+if [ ! -x "$chromium" ]; then
+    echo "SKIPPED: the browser tests need Chromium (apt-get install chromium)"
+    exit 77
+fi
+if [ ! -d "$web/node_modules/puppeteer-core" ]; then
+    npm ci --prefix "$web" --no-audit --no-fund --loglevel=error
+fi
+
+# The native game, whose first turn the page must show byte for byte.
+(cd "$top" && cmake --preset play >/dev/null && cmake --build --preset play >/dev/null)
+
+# The site's parent folder is served, so the page loads from /site/: all its
+# paths must be relative.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 -d "$(dirname "$site")" >/dev/null 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
+    sleep 0.1
+done
+
+SITE_URL="http://127.0.0.1:$port/$(basename "$site")/" NODE_GAME="$node_game" \
+    NATIVE_GAME="$top/build/play/tarnhold" CHROMIUM="$chromium" \
+    node "$web/test/browser_test.mjs"
