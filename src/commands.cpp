@@ -52,7 +52,7 @@ void build(int &resWood, int toolLevel, int &landClear, int &landHouses, int &av
     const int max = std::min({landClear, resWood / 50, available / 5});
     std::cout << "\nBUILD\n\n"
                  "One house can hold "
-              << toolLevel + 5
+              << peoplePerHouse(toolLevel)
               << " people.\n"
                  "Each house requires 5 workers, 50 wood, and 1 clear land to build.\n"
                  "You have "
@@ -202,7 +202,7 @@ void plant(int &landClear, int &landFood, int toolLevel, int &available, int &pl
            int &peopleFarm, int season) {
     const char *canceled = "The planting order has been canceled.\n";
     const int max = std::min(landClear, available / 4);
-    const int foodPerArea = 5 * toolLevel + 70;
+    const int foodPerArea = cropYieldPerArea(toolLevel);
     std::cout << "\nPLANT\n\n";
     if (season != 0) {
         std::cout << "Crops can only be planted in the spring.\n";

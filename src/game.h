@@ -74,6 +74,32 @@ int bargainRate(int bargain);
 void showLand(int landHouses, int landClear, int landForest, int landFood, int &landTotal);
 void showPeople(int people, int maxPeople, int peopleExplore, int peopleFarm, int available);
 void showMaterials(int resFood, int resWood, int resOre, int resCrystal, int toolLevel);
+void showOverview(int landHouses, int landClear, int landForest, int landFood, int &landTotal,
+                  int people, int maxPeople, int peopleExplore, int peopleFarm, int available,
+                  int resFood, int resWood, int resOre, int resCrystal, int toolLevel);
+
+// Rules that several parts of the game share, each in one place.
+
+// The food one area of crops yields at harvest.
+inline int cropYieldPerArea(int toolLevel) {
+    return 5 * toolLevel + 70;
+}
+
+// The people one house holds.
+inline int peoplePerHouse(int toolLevel) {
+    return toolLevel + 5;
+}
+
+// A settlement of more people than these is a village, a town, a city.
+inline constexpr int sizeThresholds[3] = {99, 199, 399};
+
+// 0 a new settlement, 1 a village, 2 a town, 3 a city.
+inline int sizeByPeople(int people) {
+    int size = 0;
+    while (size < 3 && people > sizeThresholds[size])
+        ++size;
+    return size;
+}
 
 // Counts are ints; sums and products are worked out in long long and stored
 // back through these, so that no amount, however large, wraps around.

@@ -10,11 +10,11 @@ const int freePlay = 6;
 
 // Levels 1 to 3 of each goal kind, met when the value tested is above these.
 const int goalThresholds[5][3] = {
-    {99, 199, 399}, // population
-    {74, 149, 299}, // total land
-    {2, 5, 9},      // tool level
-    {4, 9, 19},     // crystal in store
-    {24, 49, 99},   // land under crops at the same time
+    {sizeThresholds[0], sizeThresholds[1], sizeThresholds[2]}, // population, as the sizes
+    {74, 149, 299},                                            // total land
+    {2, 5, 9},                                                 // tool level
+    {4, 9, 19},                                                // crystal in store
+    {24, 49, 99},                                              // land under crops at the same time
 };
 
 const char *const goalTexts[5][3] = {

@@ -60,7 +60,7 @@ void printNewsHeader(int mode, int goalLevel, int people, const std::string &cit
     if (mode == 0)
         size = goalLevel <= 3 ? goalLevel - 1 : 3;
     else
-        size = people <= 99 ? 0 : people <= 199 ? 1 : people <= 399 ? 2 : 3;
+        size = sizeByPeople(people);
     const char *const sizeNames[4] = {"", " VILLAGE", " TOWN", " CITY"};
     std::cout << ">NEWS OF ";
     if (size <= 0)
@@ -91,7 +91,7 @@ void printSeasonNews(int season) {
 // Score mode promotes the settlement once at each size; all those due come in
 // one turn, village first.
 void scorePromotions(int people, bool (&scoreTownSize)[3], std::string &cityName) {
-    if (people > 99 && !scoreTownSize[0]) {
+    if (people > sizeThresholds[0] && !scoreTownSize[0]) {
         std::cout << "Your settlement is now a village!\n";
         std::cout << "Please name your village: ";
         // readName always yields a word: at end of input the game is over.
@@ -99,11 +99,11 @@ void scorePromotions(int people, bool (&scoreTownSize)[3], std::string &cityName
         discardChar();
         scoreTownSize[0] = true;
     }
-    if (people > 199 && !scoreTownSize[1]) {
+    if (people > sizeThresholds[1] && !scoreTownSize[1]) {
         std::cout << "Your village is now a town!\n";
         scoreTownSize[1] = true;
     }
-    if (people > 399 && !scoreTownSize[2]) {
+    if (people > sizeThresholds[2] && !scoreTownSize[2]) {
         std::cout << "Your town is now a city!\n";
         scoreTownSize[2] = true;
     }
@@ -248,9 +248,9 @@ int main() {
             showStatus(people, landHouses, landTotal, resFood, resWood, resOre, resCrystal,
                        toolLevel, score, turnsLeft);
         std::cout << "\n>RESOURCE OVERVIEW\n\n";
-        showLand(landHouses, landClear, landForest, landFood, landTotal);
-        showPeople(people, maxPeople, peopleExplore, peopleFarm, available);
-        showMaterials(resFood, resWood, resOre, resCrystal, toolLevel);
+        showOverview(landHouses, landClear, landForest, landFood, landTotal, people, maxPeople,
+                     peopleExplore, peopleFarm, available, resFood, resWood, resOre, resCrystal,
+                     toolLevel);
         std::cout << "\nPress enter for command menu.";
         waitForEnter(ch);
 
@@ -301,9 +301,9 @@ int main() {
             case 'V':
             case 'v':
                 std::cout << "\nRESOURCE OVERVIEW\n\n";
-                showLand(landHouses, landClear, landForest, landFood, landTotal);
-                showPeople(people, maxPeople, peopleExplore, peopleFarm, available);
-                showMaterials(resFood, resWood, resOre, resCrystal, toolLevel);
+                showOverview(landHouses, landClear, landForest, landFood, landTotal, people,
+                             maxPeople, peopleExplore, peopleFarm, available, resFood, resWood,
+                             resOre, resCrystal, toolLevel);
                 break;
             default:
                 break;

@@ -58,3 +58,12 @@ void showMaterials(int resFood, int resWood, int resOre, int resCrystal, int too
     at = putField(at, "  Crystal", resCrystal, 6);
     printLine(line, putField(at, "  Tool Level", toolLevel, 5));
 }
+
+// The three lines in their order, as the turn and the V command show them.
+void showOverview(int landHouses, int landClear, int landForest, int landFood, int &landTotal,
+                  int people, int maxPeople, int peopleExplore, int peopleFarm, int available,
+                  int resFood, int resWood, int resOre, int resCrystal, int toolLevel) {
+    showLand(landHouses, landClear, landForest, landFood, landTotal);
+    showPeople(people, maxPeople, peopleExplore, peopleFarm, available);
+    showMaterials(resFood, resWood, resOre, resCrystal, toolLevel);
+}

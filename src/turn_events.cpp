@@ -9,7 +9,7 @@
 void doPlantCounter(int &plantCounter, int &peopleFarm, int toolLevel, int &landFood, int &resFood,
                     int &landClear) {
     // The yield follows the tools of today, not those of the planting.
-    const long long cropFood = static_cast<long long>(landFood) * (5 * toolLevel + 70);
+    const long long cropFood = static_cast<long long>(landFood) * cropYieldPerArea(toolLevel);
     if (plantCounter <= 0)
         return;
     --plantCounter;
@@ -98,7 +98,7 @@ void reportPopulation(int &people, int maxPeople, int oldPeople) {
 
 void getPeople(int &people, int &maxPeople, int peopleExplore, int & /*peopleFarm*/, int toolLevel,
                int &resFood, int landHouses, int &noFoodTurns) {
-    maxPeople = clampToInt(static_cast<long long>(toolLevel + 5) * landHouses);
+    maxPeople = clampToInt(static_cast<long long>(peoplePerHouse(toolLevel)) * landHouses);
     const int oldPeople = people;
     addTo(people, std::rand() % (7 * toolLevel));
 

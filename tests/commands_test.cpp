@@ -248,9 +248,9 @@ struct Hunters {
 };
 
 TEST(Hunt, FirstTurnWorkedExample) {
-    std::srand(11);
-    const int expected = 36 + std::rand() % 37;
-    std::srand(11);
+    // Six hunters in spring bring 6 to 12 food each, 36 to 72 in all: 36 and
+    // a draw below 37, here 14.
+    seedWhere([] { return std::rand() % 37 == 14; });
     Hunters h;
     EXPECT_EQ(h.run("6 y"), "\nHUNT\n\n"
                             "You have 12 forested land in which to hunt.\n"
@@ -258,9 +258,8 @@ TEST(Hunt, FirstTurnWorkedExample) {
                             "You have enough lands to allow 12 hunters.\n"
                             "How many workers will you send to hunt? "
                             "Commit 6 workers to this task for 36 to 72 food? Y or N? "
-                            "The hunt resulted in " +
-                                std::to_string(expected) + " food.\n");
-    EXPECT_EQ(h.food, 100 + expected);
+                            "The hunt resulted in 50 food.\n");
+    EXPECT_EQ(h.food, 150);
     EXPECT_EQ(h.available, 0);
 }
 
@@ -345,20 +344,18 @@ struct Miners {
 };
 
 TEST(Mine, WorkedExampleDrawsOreThenCrystal) {
-    std::srand(21);
-    const int ore = std::rand() % 11 + 10;
-    const int crystal = std::rand() % 10 < 1 ? 1 : 0;
-    std::srand(21);
+    // Six miners and the 5 mines of 25 land at tool level 1: ore is a draw
+    // below 6 + 5, here 7, plus 10; then a draw below 10 under the tool
+    // level, here 0, finds a crystal.
+    seedWhere([] { return std::rand() % 11 == 7 && std::rand() % 10 == 0; });
     Miners m;
     EXPECT_EQ(m.run("6 y"), "\nMINE\n\n"
                             "Surveys report 5 mines on your land.\n"
                             "How many workers will you send to mine? "
                             "Commit 6 workers to mining? Y or N? "
-                            "Mining resulted in " +
-                                std::to_string(ore) + " ore and " + std::to_string(crystal) +
-                                " crystal(s).\n");
-    EXPECT_EQ(m.ore, ore);
-    EXPECT_EQ(m.crystal, crystal);
+                            "Mining resulted in 17 ore and 1 crystal(s).\n");
+    EXPECT_EQ(m.ore, 17);
+    EXPECT_EQ(m.crystal, 1);
     EXPECT_EQ(m.available, 0);
 }
 

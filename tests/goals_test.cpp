@@ -1,4 +1,5 @@
 #include "console.h"
+#include "draws.h"
 #include "game.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,8 @@ TEST(SetGoal, TheFirstReachedGoalFoundsAVillageNamedInCapitals) {
     int goalNum = 1, goalLevel = 1;
     bool goal = true;
     std::string description, name;
+    // The next goal drawn is of the fourth kind, crystal in store.
+    seedWhere([] { return std::rand() % 5 + 1 == 4; });
     Console console("\n riverBend-2 hills\nz");
     setGoal(goalNum, goalLevel, description, goal, name);
     EXPECT_EQ(console.output(), "You've reached the goal! Congratulations! Try the next level.\n"
@@ -78,9 +81,8 @@ TEST(SetGoal, TheFirstReachedGoalFoundsAVillageNamedInCapitals) {
     EXPECT_EQ(console.unread(), "hills\nz");
     EXPECT_EQ(goalLevel, 2);
     EXPECT_FALSE(goal);
-    EXPECT_GE(goalNum, 1);
-    EXPECT_LE(goalNum, 5);
-    EXPECT_NE(description.find("0"), std::string::npos);
+    EXPECT_EQ(goalNum, 4);
+    EXPECT_EQ(description, " to acquire 10 crystal");
 }
 
 TEST(SetGoal, TheSecondMakesATownAndTheThirdACityInFreePlay) {
@@ -131,6 +133,13 @@ TEST(SetGoal, DescribesEveryLevelOfEveryKind) {
     std::string description, name;
     setGoal(goalNum, goalLevel, description, goal, name);
     EXPECT_EQ(description, " to acquire 10 crystal");
+}
+
+TEST(Size, ASettlementOfMoreThan99IsAVillage199ATown399ACity) {
+    const int cases[][2] = {{-5, 0},  {0, 0},   {99, 0},  {100, 1},    {199, 1},
+                            {200, 2}, {399, 2}, {400, 3}, {INT_MAX, 3}};
+    for (const auto &c : cases)
+        EXPECT_EQ(sizeByPeople(c[0]), c[1]) << c[0];
 }
 
 int scoreOf(int people, int houses, int land, int food, int wood, int ore, int crystal, int tools) {

@@ -47,22 +47,16 @@ TEST(SurveyReturn, CountsDownWithThePluralWord) {
 }
 
 TEST(SurveyReturn, BringsLandDrawnFromThePartySize) {
-    std::srand(77);
-    const int first = std::rand();
-    const int second = std::rand();
-    const int newLand = first % 10 + 5;
-    const int forested = second % newLand + 1;
-    std::srand(77);
+    // A party of 10 finds a draw below 10, here 3, plus 5 areas: 8; of them a
+    // draw below 8, here 2, plus 1 are forest: 3, and the other 5 clear.
+    seedWhere([] { return std::rand() % 10 == 3 && std::rand() % 8 == 2; });
     int counter = 1, party = 10, clear = 10, forest = 12;
     Console console;
     doExploreCounter(counter, party, clear, forest);
-    EXPECT_EQ(console.output(), "Surveyors have returned, reporting " + std::to_string(newLand) +
-                                    " areas of useful land.\n" + std::to_string(forested) +
-                                    " areas are forested and " +
-                                    std::to_string(newLand - forested) +
-                                    " areas are already cleared.\n");
-    EXPECT_EQ(forest, 12 + forested);
-    EXPECT_EQ(clear, 10 + newLand - forested);
+    EXPECT_EQ(console.output(), "Surveyors have returned, reporting 8 areas of useful land.\n"
+                                "3 areas are forested and 5 areas are already cleared.\n");
+    EXPECT_EQ(forest, 15);
+    EXPECT_EQ(clear, 15);
     EXPECT_EQ(counter, 0);
     EXPECT_EQ(party, 0);
 }
