@@ -14,14 +14,9 @@ work=$top/build/bench-web
 mkdir -p "$work"
 bash bench/workloads.sh "$work"
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 -d build/web >/dev/null 2>&1 &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
-    sleep 0.1
-done
+# shellcheck source=web/test/serve.sh
+source "$top/web/test/serve.sh"
+serve_folder build/web
 SITE_DIR=build/web/site SITE_URL="http://127.0.0.1:$port/site/" NODE_GAME=build/web/tarnhold_node.js \
     NATIVE_GAME=build/play/tarnhold CHROMIUM=${CHROMIUM:-/usr/bin/chromium} SCRIPT="$work/score.txt" \
     node web/test/bench.mjs

@@ -221,6 +221,33 @@ test('answers typed ahead on one line play as if typed one by one', async () => 
   assert.equal(games[0], games[1]);
 });
 
+test('Up and Down recall the lines submitted before', async () => {
+  const { page, errors } = await openGame();
+  for (const line of ['2', '', '', 'v']) {
+    await submit(page, line);
+    await waitFor(page, 'reading');
+  }
+  const value = () => page.$eval('#line', (line) => line.value);
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await value(), 'v');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await value(), '2');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await value(), 'v');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await value(), '');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  await waitFor(page, 'reading');
+  assert.ok((await transcript(page)).endsWith(`${commandPrompt}v\n\nRESOURCE OVERVIEW\n\n` +
+    'LAND    : Total   25  Houses    3  Clear    10  Forest     12  Crops         0\n' +
+    'PEOPLE  : Total   10  Maximum  18  Farming   0  Surveying   0  Available     6\n' +
+    'SUPPLIES: Food   100  Wood     50  Ore       0  Crystal     0  Tool Level    1\n' +
+    `\n>ENTER COMMAND\n\nThere are 6 workers available.\n${commandPrompt}`));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('Ctrl-D on an empty line ends the input as at a console', async () => {
   const { page, errors } = await openGame();
   await page.focus('#line');

@@ -23,14 +23,9 @@ fi
 
 # The site's parent folder is served, so the page loads from /site/: all its
 # paths must be relative.
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 -d "$(dirname "$site")" >/dev/null 2>&1 &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
-    sleep 0.1
-done
+# shellcheck source=web/test/serve.sh
+source "$web/test/serve.sh"
+serve_folder "$(dirname "$site")"
 
 SITE_URL="http://127.0.0.1:$port/$(basename "$site")/" NODE_GAME="$node_game" \
     NATIVE_GAME="$top/build/play/tarnhold" CHROMIUM="$chromium" \
