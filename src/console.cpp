@@ -412,18 +412,22 @@ termios savedTerminal{};
 // player had it, and then ends the program as that signal would have.
 extern "C" void restoreTerminalAndEnd(int signal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    raise(signal); // the handler was reset, and this one is held until it returns
+    raise(signal); // the handler was reset: the default action now ends the program
 }
 
 const int endingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// A signal the player's shell ignores (nohup) stays ignored.
 void catchEndingSignals(struct sigaction (&previous)[3]) {
     struct sigaction restore {};
     restore.sa_handler = restoreTerminalAndEnd;
     restore.sa_flags = SA_RESETHAND;
     sigemptyset(&restore.sa_mask);
-    for (int i = 0; i < 3; ++i)
-        sigaction(endingSignals[i], &restore, &previous[i]);
+    for (int i = 0; i < 3; ++i) {
+        sigaction(endingSignals[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler != SIG_IGN)
+            sigaction(endingSignals[i], &restore, nullptr);
+    }
 }
 
 void releaseEndingSignals(const struct sigaction (&previous)[3]) {
