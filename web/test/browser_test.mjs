@@ -195,7 +195,9 @@ test('a whole game in the page writes what the same game writes under node', asy
   await waitFor(page, 'ended');
   assert.ok((await transcript(page)).endsWith('Press any key to continue . . .\nThe game has ended.\n'));
   assert.ok(await page.$eval('#again', (button) => !button.hidden && button.offsetHeight > 0));
+  assert.equal(await page.$eval('#answer', (form) => form.offsetHeight), 0, 'the input line stays');
   await page.click('#again');
+  assert.ok(await page.$eval('#answer', (form) => form.offsetHeight > 0));
   await waitFor(page, 'reading');
   const fresh = await transcript(page);
   assert.ok(fresh.startsWith('>>TARNHOLD\n') && fresh.endsWith("you'd like to play: "));
