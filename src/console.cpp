@@ -1,154 +1,58 @@
 // The console: the five reads of the game, end of input, the last key press,
-// and the platform's side of both streams: a terminal or a file on POSIX and
-// Windows, the page in a web browser.
+// and both standard streams, over what the platform's console does
+// (console_platform.h).
 //
 // Output is flushed only when a read is about to wait for the player: a
 // player at the terminal sees every prompt, and a script whose answers are
 // already waiting pays no system call per prompt. Whether a read would wait
 // is asked of the console's own input buffer, which knows, rather than of the
 // C++ library's, which may not (libc++ always says nothing is waiting).
+#include "console_platform.h"
 #include "game.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <locale>
 
-#if defined(__EMSCRIPTEN__)
-#include <emscripten.h>
-#elif defined(_WIN32)
-#include <conio.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
-#if defined(__EMSCRIPTEN__)
-// The page (or the node host of the tests) supplies these on the module: the
-// output to show, the typed lines to read, and the last key press.
-// clang-format off
-EM_JS(void, pageWrite, (const char *bytes, int count), {
-    Module.tarnholdWrite(HEAPU8.slice(bytes, bytes + count));
-});
-EM_JS(int, pageWaiting, (), {
-    return Module.tarnholdWaiting() ? 1 : 0;
-});
-EM_ASYNC_JS(int, pageRead, (char *into, int room), {
-    const bytes = await Module.tarnholdRead(room);
-    HEAPU8.set(bytes, into);
-    return bytes.length;
-});
-EM_ASYNC_JS(void, pageKey, (), {
-    await Module.tarnholdKey();
-});
-EM_JS(void, pageGameEnded, (), {
-    Module.tarnholdEnded();
-});
-// A read that is never answered: the game stops where it is, without the
-// exception that exit() would throw through the page's promises.
-EM_ASYNC_JS(void, pageHalt, (), {
-    await new Promise(function() {});
-});
-// clang-format on
-#endif
-
 namespace {
 
-#if defined(__EMSCRIPTEN__)
+// Where the input stands in an escape sequence, such as an arrow key sends at
+// a terminal: after ESC, or after ESC [ or ESC O, before the final byte.
+enum class Escape { none, started, inSequence };
 
-long writeOutput(const char *bytes, std::size_t count) {
-    pageWrite(bytes, static_cast<int>(count));
-    return static_cast<long>(count);
-}
-
-long readInput(char *into, std::size_t room) {
-    return pageRead(into, static_cast<int>(room));
-}
-
-bool inputWaiting() {
-    return pageWaiting() != 0;
-}
-
-// The page shows that the game is over and offers another.
-void gameEnded() {
-    pageGameEnded();
-}
-
-[[noreturn]] void endProgram() {
-    gameEnded();
-    pageHalt();
-    std::abort(); // never reached
-}
-
-#elif defined(_WIN32)
-
-long writeOutput(const char *bytes, std::size_t count) {
-    return _write(1, bytes, static_cast<unsigned>(count));
-}
-
-long readInput(char *into, std::size_t room) {
-    return _read(0, into, static_cast<unsigned>(room));
-}
-
-// A file never makes a read wait; a pipe does when it is empty; the console
-// is taken to be waiting for the player.
-bool inputWaiting() {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(0));
-    switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK:
-        return true;
-    case FILE_TYPE_PIPE: {
-        DWORD bytes = 0;
-        // A broken pipe is the end of input, which a read does not wait for.
-        return PeekNamedPipe(handle, nullptr, 0, nullptr, &bytes, nullptr) == 0 || bytes > 0;
+// Each escape sequence in the bytes becomes one blank, so that its last byte
+// never reads as a command letter: ESC alone, or ESC [ or ESC O with what
+// follows up to the final byte (0x40 to 0x7E). A byte that cannot belong to
+// a sequence, a line end among them, ends it and is read as it is. The bytes
+// are rewritten in place; returns how many are kept.
+std::size_t collapseEscapes(char *bytes, std::size_t count, Escape &escape) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (escape == Escape::started) {
+            escape = Escape::none;
+            if (byte == '[' || byte == 'O') {
+                escape = Escape::inSequence;
+                continue;
+            }
+        } else if (escape == Escape::inSequence) {
+            if (byte >= 0x20 && byte <= 0x3F) // parameters and intermediates
+                continue;
+            escape = Escape::none;
+            if (byte >= 0x40 && byte <= 0x7E) // the final byte
+                continue;
+        }
+        if (byte == 0x1B) {
+            bytes[kept++] = ' ';
+            escape = Escape::started;
+        } else {
+            bytes[kept++] = bytes[i];
+        }
     }
-    default:
-        return false;
-    }
+    return kept;
 }
-
-#else
-
-long writeOutput(const char *bytes, std::size_t count) {
-    return static_cast<long>(write(STDOUT_FILENO, bytes, count));
-}
-
-long readInput(char *into, std::size_t room) {
-    long got = 0;
-    do {
-        got = static_cast<long>(read(STDIN_FILENO, into, room));
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
-// Ready means a read returns at once: with bytes, or at the end of input.
-bool inputWaiting() {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = poll(&in, 1, 0);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0;
-}
-
-#endif
-
-#if !defined(__EMSCRIPTEN__)
-// At a console the program ends with the game; the page is told instead.
-void gameEnded() {}
-
-[[noreturn]] void endProgram() {
-    std::exit(0);
-}
-#endif
 
 // Standard input and output in blocks of 64 KiB, read from and written to the
 // file directly: the stream's own file buffers write blocks of 8 KiB, cost
@@ -173,9 +77,8 @@ class ConsoleBuffer : public std::streambuf {
   protected:
     int sync() override {
         for (const char *next = pbase(); next < pptr();) {
-            const long written = writeOutput(next, static_cast<std::size_t>(pptr() - next));
-            if (written < 0 && errno == EINTR)
-                continue;
+            const long written =
+                platform::writeOutput(next, static_cast<std::size_t>(pptr() - next));
             if (written <= 0)
                 return -1;
             next += written;
@@ -193,15 +96,27 @@ class ConsoleBuffer : public std::streambuf {
     int underflow() override {
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
-        const long got = readInput(in_, sizeof in_);
-        if (got <= 0)
-            return traits_type::eof();
-        setg(in_, in_, in_ + got);
-        return traits_type::to_int_type(*gptr());
+        for (;;) {
+            if (!platform::inputWaiting()) {
+                // The read waits for the player, who sees what was printed
+                // first. The rest of an escape sequence that has not come is
+                // not waited for.
+                sync();
+                escape_ = Escape::none;
+            }
+            const long got = platform::readInput(in_, sizeof in_);
+            if (got <= 0)
+                return traits_type::eof();
+            const std::size_t kept = collapseEscapes(in_, static_cast<std::size_t>(got), escape_);
+            if (kept > 0) {
+                setg(in_, in_, in_ + kept);
+                return traits_type::to_int_type(*gptr());
+            }
+        }
     }
     // Called when the buffer is empty: 1 when a read would not wait.
     std::streamsize showmanyc() override {
-        return inputWaiting() ? 1 : 0;
+        return platform::inputWaiting() ? 1 : 0;
     }
     // Whole pieces of text are copied at once (libc++ copies a character at a
     // time).
@@ -221,6 +136,7 @@ class ConsoleBuffer : public std::streambuf {
   private:
     std::streambuf *originalIn_;
     std::streambuf *originalOut_;
+    Escape escape_ = Escape::none;
     char in_[1 << 16];
     char out_[1 << 16];
 };
@@ -269,11 +185,8 @@ std::streambuf &input() {
     return *std::cin.rdbuf();
 }
 
-// The next character, left in the input; EOF at end of input. When the read
-// would have to wait, whatever was printed reaches the player first.
+// The next character, left in the input; EOF at end of input.
 int peekChar() {
-    if (input().in_avail() <= 0)
-        std::cout.flush();
     const int c = input().sgetc();
     if (c == EOF)
         std::cin.setstate(std::ios::eofbit);
@@ -318,7 +231,7 @@ bool inputEnded() {
 void endOfInput() {
     std::cout << "\nThe input has ended.\n";
     std::cout.flush();
-    endProgram();
+    platform::endProgram();
 }
 
 // A word that is not a whole number within the range of int is dropped from
@@ -389,90 +302,16 @@ std::string readName() {
     return name;
 }
 
-namespace {
-
-#if defined(__EMSCRIPTEN__)
-// The page takes any key or a tap; the tests' node host takes one character.
-void readOneKey() {
-    pageKey();
-}
-#elif defined(_WIN32)
-void readOneKey() {
-    if (_isatty(_fileno(stdin)) != 0)
-        _getch();
-    else
-        input().sbumpc();
-}
-#else
-// The terminal's own settings while the last key is read in raw mode, where a
-// signal handler can find them: it cannot be handed anything.
-termios savedTerminal{};
-
-// A signal that ends the game during the last key leaves the terminal as the
-// player had it, and then ends the program as that signal would have.
-extern "C" void restoreTerminalAndEnd(int signal) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    raise(signal); // the handler was reset: the default action now ends the program
-}
-
-const int endingSignals[] = {SIGTERM, SIGHUP, SIGINT};
-
-// A signal the player's shell ignores (nohup) stays ignored.
-void catchEndingSignals(struct sigaction (&previous)[3]) {
-    struct sigaction restore {};
-    restore.sa_handler = restoreTerminalAndEnd;
-    restore.sa_flags = SA_RESETHAND;
-    sigemptyset(&restore.sa_mask);
-    for (int i = 0; i < 3; ++i) {
-        sigaction(endingSignals[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler != SIG_IGN)
-            sigaction(endingSignals[i], &restore, nullptr);
-    }
-}
-
-void releaseEndingSignals(const struct sigaction (&previous)[3]) {
-    for (int i = 0; i < 3; ++i)
-        sigaction(endingSignals[i], &previous[i], nullptr);
-}
-
-// On a terminal one key press counts, without Enter: the terminal goes into
-// raw mode for that one key and is always put back as it was.
-void readOneKey() {
-    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) {
-        input().sbumpc();
-        return;
-    }
-    termios raw = savedTerminal;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    struct sigaction previous[3];
-    catchEndingSignals(previous);
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-        char key = 0;
-        while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-        }
-        // Drops the rest of a key that sends several bytes, such as an arrow.
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-    }
-    releaseEndingSignals(previous);
-}
-#endif
-
-} // namespace
-
 void pressAnyKey() {
     std::cout << "Press any key to continue . . .";
     std::cout.flush();
     // A key typed ahead is already waiting; otherwise wait for one, unless the
     // input has ended.
     if (!inputEnded()) {
-        if (input().in_avail() > 0)
+        if (input().in_avail() > 0 || !platform::readKey())
             input().sbumpc();
-        else
-            readOneKey();
     }
     std::cout << '\n';
     std::cout.flush();
-    gameEnded();
+    platform::gameEnded();
 }

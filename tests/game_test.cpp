@@ -4,7 +4,10 @@
 #include "game_runner.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <regex>
 
 namespace {
@@ -249,6 +252,60 @@ TEST(Input, AScriptWithWindowsLineEndsPlaysTheSameGame) {
     const GameRun b = runGame(windows);
     EXPECT_EQ(a.output, b.output);
     EXPECT_NE(a.output.find(">>TURN 12 "), std::string::npos);
+}
+
+// At a terminal an arrow key sends ESC [ or ESC O and a final letter: the
+// whole sequence reads as one blank, so that it never opens a command.
+TEST(Input, AnEscapeSequenceReadsAsOneBlank) {
+    const struct {
+        const char *typed;
+        const char *asIf;
+    } cases[] = {
+        {"2\n\n\n\x1b[Bv\n", "2\n\n\n v\n"},              // Down, then v
+        {"2\n\n\nb\x1b[A1 y\nv\n", "2\n\n\nb 1 y\nv\n"},  // b, Up, 1 y
+        {"2\n\n\n\x1bOCv\n", "2\n\n\n v\n"},              // an arrow in application mode
+        {"2\n\n\nh 1\x1b[1;5D2 y\n", "2\n\n\nh 1 2 y\n"}, // Ctrl-Left splits a number
+        {"2\n\n\n\x1b\x1bv\n", "2\n\n\n  v\n"},           // ESC alone, twice
+        {"2\n\n\n\x1b[12\nv\n", "2\n\n\n \nv\n"},         // a line end ends a sequence
+        {"2\n\n\nv\x1b[", "2\n\n\nv "},                   // the input ends inside one
+    };
+    for (const auto &c : cases) {
+        const GameRun run = runGame(c.typed);
+        EXPECT_EQ(run.exitStatus, 0) << c.asIf;
+        EXPECT_EQ(run.output, runGame(c.asIf).output) << c.asIf;
+    }
+    const std::string down = runGame(cases[0].typed).output;
+    EXPECT_NE(down.find("\nRESOURCE OVERVIEW\n"), std::string::npos);
+    EXPECT_EQ(down.find("\nBUILD\n"), std::string::npos);
+    const std::string up = runGame(cases[1].typed).output;
+    EXPECT_NE(up.find("build 1 house(s)? Y or N? Building complete."), std::string::npos);
+    EXPECT_NE(up.find("Houses    4"), std::string::npos);
+}
+
+TEST(Input, ArrowKeysBetweenTheAnswersChangeNothing) {
+    std::ifstream file(SOURCE_DIR "/fuzz/corpus/score_game.txt", std::ios::binary);
+    const std::string plain((std::istreambuf_iterator<char>(file)), {});
+    const char *const keys[] = {"\x1b[A", "\x1b[B",    "\x1b[C", "\x1b[D",
+                                "\x1bOA", "\x1b[1;5C", "\x1b"};
+    std::mt19937 draw(12);
+    std::string withArrows;
+    int arrows = 0;
+    for (const char c : plain) {
+        const bool before = c == '\n' && draw() % 2 == 0;
+        if (before)
+            withArrows += keys[draw() % 7];
+        withArrows += c;
+        const bool after = c == ' ' && draw() % 2 == 0;
+        if (after)
+            withArrows += keys[draw() % 7];
+        arrows += before + after;
+    }
+    ASSERT_GT(arrows, 500);
+    const GameRun a = runGame(plain);
+    const GameRun b = runGame(withArrows);
+    EXPECT_EQ(b.exitStatus, 0);
+    EXPECT_NE(a.output.find("FINAL SCORE REPORT"), std::string::npos);
+    EXPECT_EQ(a.output, b.output);
 }
 
 } // namespace

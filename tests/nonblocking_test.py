@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Standard input or output left non-blocking, as another program sharing
+the terminal or the pipe may leave it, must cost the player nothing: the
+game waits until it can read or write, loses no output, and never takes a
+moment without input for the end of it.
+
+Usage: nonblocking_test.py GAME FIXED_CLOCK_LIBRARY SCRIPT
+"""
+import os
+import select
+import subprocess
+import sys
+import time
+
+GAME, CLOCK_LIBRARY, SCRIPT = sys.argv[1], sys.argv[2], sys.argv[3]
+ENV = dict(os.environ, LD_PRELOAD=CLOCK_LIBRARY, FIXED_CLOCK_SECONDS="1000000000",
+           ASAN_OPTIONS="verify_asan_link_order=0")
+LIMIT = 120.0  # seconds: a hang, not a slow machine
+
+
+def start(stdin_blocking, stdout_blocking):
+    """The game between two pipes, and our ends of them."""
+    in_read, in_write = os.pipe()
+    out_read, out_write = os.pipe()
+    os.set_blocking(in_read, stdin_blocking)
+    os.set_blocking(out_write, stdout_blocking)
+    game = subprocess.Popen([GAME], stdin=in_read, stdout=out_write, env=ENV)
+    os.close(in_read)
+    os.close(out_write)
+    return game, in_write, out_read
+
+
+def read_until(fd, wanted=None):
+    """What the game prints until it prints wanted, or ends its output."""
+    seen = b""
+    deadline = time.monotonic() + LIMIT
+    while wanted is None or wanted not in seen:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise AssertionError("hung: the game said nothing for %d s" % LIMIT)
+        piece = os.read(fd, 65536)
+        if not piece:
+            break
+        seen += piece
+    return seen
+
+
+def finish(game, in_write, out_read, output):
+    """The whole output and the exit status."""
+    os.close(in_write)
+    output += read_until(out_read)
+    os.close(out_read)
+    try:
+        return output, game.wait(timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        raise AssertionError("hung: the game did not end")
+
+
+def typed_ahead(script):
+    game, in_write, out_read = start(True, True)
+    os.write(in_write, script)
+    return finish(game, in_write, out_read, b"")
+
+
+def output_non_blocking(script):
+    """Nobody reads for a while, so the pipe fills: a write that would block
+    must wait, not drop the rest."""
+    game, in_write, out_read = start(True, False)
+    os.write(in_write, script)
+    time.sleep(0.5)
+    return finish(game, in_write, out_read, b"")
+
+
+def input_non_blocking(script):
+    """The player has not answered yet: a read that would block must wait,
+    not end the input."""
+    game, in_write, out_read = start(False, True)
+    output = read_until(out_read, b"you'd like to play: ")
+    time.sleep(0.2)
+    os.write(in_write, script)
+    return finish(game, in_write, out_read, output)
+
+
+def main():
+    with open(SCRIPT, "rb") as f:
+        script = f.read()
+    expected, status = typed_ahead(script)
+    assert status == 0 and len(expected) > 4 * 65536, (status, len(expected))
+    failures = 0
+    for play in (output_non_blocking, input_non_blocking):
+        try:
+            output, status = play(script)
+        except (AssertionError, BrokenPipeError) as error:
+            failures += 1
+            print("%s: %s" % (play.__name__, error))
+            continue
+        if status != 0 or output != expected:
+            failures += 1
+            print("%s: status %d, %d of %d bytes alike; last output %r" % (
+                play.__name__, status, len(os.path.commonprefix([output, expected])),
+                len(expected), output[-120:]))
+        else:
+            print("%s: the same %d bytes" % (play.__name__, len(output)))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
