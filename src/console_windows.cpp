@@ -24,7 +24,7 @@ long readInput(char *into, std::size_t room) {
 // A file never makes a read wait; a pipe does when it is empty; the console
 // is taken to be waiting for the player.
 bool inputWaiting() {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+    HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
     switch (GetFileType(handle)) {
     case FILE_TYPE_DISK:
         return true;
