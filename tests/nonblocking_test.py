@@ -16,6 +16,7 @@ GAME, CLOCK_LIBRARY, SCRIPT = sys.argv[1], sys.argv[2], sys.argv[3]
 ENV = dict(os.environ, LD_PRELOAD=CLOCK_LIBRARY, FIXED_CLOCK_SECONDS="1000000000",
            ASAN_OPTIONS="verify_asan_link_order=0")
 LIMIT = 120.0  # seconds: a hang, not a slow machine
+PAUSE = b"Press any key to continue . . ."
 
 
 def start(stdin_blocking, stdout_blocking):
@@ -82,24 +83,69 @@ def input_non_blocking(script):
     return finish(game, in_write, out_read, output)
 
 
+def last_key_non_blocking(script):
+    """At a terminal the last key is read in raw mode: with nothing typed yet,
+    the read must wait for the key, not take none for an answer."""
+    master, slave = os.openpty()
+    os.set_blocking(slave, False)
+    game = subprocess.Popen([GAME], stdin=slave, stdout=slave, env=ENV)
+    os.close(slave)
+    try:
+        # The whole game but its last key, typed while its output is read.
+        seen, left = b"", script[:-1]
+        deadline = time.monotonic() + LIMIT
+        while left or not seen.rstrip().endswith(PAUSE):
+            wait = deadline - time.monotonic()
+            ready = select.select([master], [master] if left else [], [], max(wait, 0))
+            if wait <= 0 or ready == ([], [], []):
+                raise AssertionError("hung before the last key: %r" % seen[-120:])
+            if ready[0]:
+                seen += os.read(master, 65536)
+            if ready[1]:
+                left = left[os.write(master, left[:256]):]
+        time.sleep(0.3)
+        if game.poll() is not None:
+            raise AssertionError("ended without a key, with status %d" % game.returncode)
+        os.write(master, b"x")
+        return seen.replace(b"\r\n", b"\n"), finish_terminal(game)
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+        os.close(master)
+
+
+def finish_terminal(game):
+    try:
+        return game.wait(timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("hung: the key did not end the game")
+
+
 def main():
     with open(SCRIPT, "rb") as f:
         script = f.read()
     expected, status = typed_ahead(script)
     assert status == 0 and len(expected) > 4 * 65536, (status, len(expected))
     failures = 0
-    for play in (output_non_blocking, input_non_blocking):
+    for play in (output_non_blocking, input_non_blocking, last_key_non_blocking):
         try:
             output, status = play(script)
-        except (AssertionError, BrokenPipeError) as error:
+        except (AssertionError, OSError) as error:
             failures += 1
             print("%s: %s" % (play.__name__, error))
             continue
-        if status != 0 or output != expected:
+        if play == last_key_non_blocking:
+            # The terminal echoes what was typed, and the game is left at its
+            # last key: the end before that is compared.
+            output, expected_here = output.rstrip(), expected.rstrip()[-2000:]
+        else:
+            expected_here = expected
+        if status != 0 or not output.endswith(expected_here):
             failures += 1
             print("%s: status %d, %d of %d bytes alike; last output %r" % (
-                play.__name__, status, len(os.path.commonprefix([output, expected])),
-                len(expected), output[-120:]))
+                play.__name__, status, len(os.path.commonprefix([output, expected_here])),
+                len(expected_here), output[-120:]))
         else:
             print("%s: the same %d bytes" % (play.__name__, len(output)))
     sys.exit(1 if failures else 0)
