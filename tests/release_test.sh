@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release twice, from two clones of the last commit at folders of
-# different depths, under different umasks, time zones and languages, one
-# after the other, and fails unless both give the same SHA256SUMS; for every
+# different depths, under different umasks and time zones, one after the
+# other, and, when run by root, as two users; it fails unless both give the same SHA256SUMS; for every
 # file that differs it prints diffoscope's report. Then checks the first
 # release: the five files, sha256sum -c, no build folder named inside them,
 # the source tarball holding exactly the tracked files and the commit's time,
@@ -18,24 +18,36 @@ fail() {
 }
 
 # Makes the release in a fresh clone at folder $1 under umask $2, in time
-# zone $3; its log is kept beside it and shown when it fails.
+# zone $3, as the user $4 when given (root runs the command as another user
+# with setpriv); its log is kept beside it and shown when it fails.
 release() {
-    local dir=$1 mask=$2 zone=$3
+    local dir=$1 mask=$2 zone=$3 user=${4:-}
     mkdir -p "$(dirname "$dir")"
     git clone -q "$checkout" "$dir"
+    local as=()
+    if [ -n "$user" ]; then
+        chown -R "$user" "$dir"
+        as=(setpriv --reuid="${user%:*}" --regid="${user#*:}" --clear-groups env HOME="$dir")
+    fi
     local start=$SECONDS
-    if ! (umask "$mask" && cd "$dir" && TZ=$zone LC_ALL=C.UTF-8 cmake --workflow --preset release) \
-        >"$dir.log" 2>&1; then
+    if ! (umask "$mask" && cd "$dir" &&
+        TZ=$zone LC_ALL=C.UTF-8 "${as[@]}" cmake --workflow --preset release) >"$dir.log" 2>&1; then
         tail -n 60 "$dir.log" >&2
         fail "the release in $dir failed"
     fi
-    echo "release: made in $dir (umask $mask, TZ=$zone) in $((SECONDS - start)) s"
+    echo "release: made in $dir (umask $mask, TZ=$zone, user $(stat -c %U "$dir/build/dist")) in $((SECONDS - start)) s"
 }
 
 first=$work/a
 second=$work/second/clone/at/a/deeper/folder
+other_user=
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    other_user=65534:65534 # nobody
+    chmod 755 "$work"
+fi
 release "$first" 0022 UTC
-release "$second" 0077 CHAST-12:45 # a zone 12:45 ahead of UTC, no tz database needed
+# In a zone 12:45 ahead of UTC, which needs no time zone database.
+release "$second" 0077 CHAST-12:45 "$other_user"
 dist=$first/build/dist
 
 if ! cmp -s "$dist/SHA256SUMS" "$second/build/dist/SHA256SUMS"; then
