@@ -64,11 +64,16 @@ endfunction()
 set(ENV{TZ} UTC)
 set(ENV{LC_ALL} C)
 
-execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} rev-parse --is-inside-work-tree
-  OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE not_git)
-if(not_git)
-  message(FATAL_ERROR "The release is made from a git checkout: ${SOURCE_DIR} is none. "
-    "Its source tarball holds the last commit's files.")
+# A source tarball unpacked inside some other checkout is no checkout.
+execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} rev-parse --show-toplevel
+  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+file(REAL_PATH "${SOURCE_DIR}" source_real)
+if(top)
+  file(REAL_PATH "${top}" top)
+endif()
+if(NOT top STREQUAL source_real)
+  message(FATAL_ERROR "The release is made from a git checkout, and ${SOURCE_DIR} is "
+    "none: the source tarball holds the last commit's files.")
 endif()
 execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} status --porcelain --untracked-files=no
   OUTPUT_VARIABLE changes)
