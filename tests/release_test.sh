@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes the release twice, from two clones of the last commit at folders of
 # different depths, under different umasks and time zones, one after the
-# other, and, when run by root, as two users; it fails unless both give the same SHA256SUMS; for every
-# file that differs it prints diffoscope's report. Then checks the first
-# release: the five files, sha256sum -c, no build folder named inside them,
-# the source tarball holding exactly the tracked files and the commit's time,
-# and building and playing from the unpacked tarball with the play preset.
-# Last, a changelog naming another version must stop the release.
+# other and, when run by root, as two users; fails unless both give the same
+# SHA256SUMS, and prints diffoscope's report of every file that differs.
+# Then checks the first release: the five files, sha256sum -c, a
+# lintian-clean package, no build folder named inside any file, the source
+# tarball holding exactly the tracked files and the commit's time, and
+# building and playing from the unpacked tarball with the play preset. Last,
+# a changelog naming another version must stop the release.
 # Usage: release_test.sh [CHECKOUT]   (by default the one this script is in)
 set -euo pipefail
 checkout=$(realpath "${1:-$(dirname "$0")/..}")
@@ -78,6 +79,13 @@ unzip -q "$dist/tarnhold-$version-win64.zip" -d "$open/win"
 unzip -q "$dist/tarnhold-$version-web.zip" -d "$open/web"
 tar -xzf "$dist/tarnhold-$version.tar.gz" -C "$open/source"
 [ -x "$open/deb/usr/games/tarnhold" ] || fail "the package has no /usr/games/tarnhold"
+if command -v lintian >/dev/null; then
+    status=0
+    lintian --fail-on error,warning "$dist/tarnhold_${version}_amd64.deb" >"$work/lintian.log" 2>&1 ||
+        status=$?
+    grep -v '^running with root privileges' "$work/lintian.log" || true
+    [ "$status" = 0 ] || fail "lintian finds errors or warnings in the released package"
+fi
 for file in tarnhold.exe README.txt LICENSE.txt; do
     [ -f "$open/win/tarnhold-$version-win64/$file" ] || fail "the Windows zip has no $file"
 done
