@@ -6,8 +6,9 @@
 # Then checks the first release: the five files, sha256sum -c, a
 # lintian-clean package, no build folder named inside any file, the source
 # tarball holding exactly the tracked files and the commit's time, and
-# building and playing from the unpacked tarball with the play preset. Last,
-# a changelog naming another version must stop the release.
+# building and playing from the unpacked tarball with the play preset, and
+# the Windows zip under Wine. Last, a changelog naming another version must
+# stop the release.
 # Usage: release_test.sh [CHECKOUT]   (by default the one this script is in)
 set -euo pipefail
 checkout=$(realpath "${1:-$(dirname "$0")/..}")
@@ -118,6 +119,12 @@ grep -q "Houses    4" <<<"$out" || fail "the house is not in the tarball's game'
 grep -q ">>TURN 2 : SUMMER, YEAR 1" <<<"$out" || fail "the tarball's game did not reach the second turn"
 [ "$(tail -n 1 <<<"$out")" = "The input has ended." ] || fail "the tarball's game did not end with the input"
 echo "release: the source tarball holds the tracked files, builds with the play preset and plays"
+
+# The released Windows zip, zipped here rather than by cpack, plays as the
+# tarball's game does.
+if command -v wine >/dev/null; then
+    bash "$(dirname "$0")/wine_test.sh" "$dist/tarnhold-$version-win64.zip" "$source/build/play/tarnhold"
+fi
 
 # The changelog's newest entry must name the project's version.
 sed -i "1s/($version)/($version.1)/" "$second/packaging/debian/changelog"
