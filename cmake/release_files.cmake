@@ -60,7 +60,7 @@ function(buildPlatform preset)
   run(${CMAKE_COMMAND} --build --preset ${preset} WORKING_DIRECTORY ${source})
 endfunction()
 
-# Everything below sees the same time, zone and language whoever runs it.
+# Everything below runs in the same time zone and language whoever runs it.
 set(ENV{TZ} UTC)
 set(ENV{LC_ALL} C)
 
