@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Makes the release twice, from two clones of the last commit at folders of
+# different depths, under different umasks and time zones, one after the
+# other and, when run by root, as two users; fails unless both give the same
+# SHA256SUMS, and prints diffoscope's report of every file that differs.
+# Then checks the first release: the five files, sha256sum -c, a
+# lintian-clean package, no build folder named inside any file, the source
+# tarball holding exactly the tracked files and the commit's time, and
+# building and playing from the unpacked tarball with the play preset, and
+# the Windows zip under Wine. Last, a changelog naming another version must
+# stop the release.
+# Usage: release_test.sh [CHECKOUT]   (by default the one this script is in)
+set -euo pipefail
+checkout=$(realpath "${1:-$(dirname "$0")/..}")
+work=$(mktemp -d /tmp/tarnhold-release.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Makes the release in a fresh clone at folder $1 under umask $2, in time
+# zone $3, as the user $4 when given (root runs the command as another user
+# with setpriv); its log is kept beside it and shown when it fails.
+release() {
+    local dir=$1 mask=$2 zone=$3 user=${4:-}
+    mkdir -p "$(dirname "$dir")"
+    git clone -q "$checkout" "$dir"
+    local as=()
+    if [ -n "$user" ]; then
+        chown -R "$user" "$dir"
+        as=(setpriv --reuid="${user%:*}" --regid="${user#*:}" --clear-groups env HOME="$dir")
+    fi
+    local start=$SECONDS
+    if ! (umask "$mask" && cd "$dir" &&
+        TZ=$zone LC_ALL=C.UTF-8 "${as[@]}" cmake --workflow --preset release) >"$dir.log" 2>&1; then
+        tail -n 60 "$dir.log" >&2
+        fail "the release in $dir failed"
+    fi
+    echo "release: made in $dir (umask $mask, TZ=$zone, user $(stat -c %U "$dir/build/dist")) in $((SECONDS - start)) s"
+}
+
+first=$work/a
+second=$work/second/clone/at/a/deeper/folder
+other_user=
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    other_user=65534:65534 # nobody
+    chmod 755 "$work"
+fi
+release "$first" 0022 UTC
+# In a zone 12:45 ahead of UTC, which needs no time zone database.
+release "$second" 0077 CHAST-12:45 "$other_user"
+dist=$first/build/dist
+
+if ! cmp -s "$dist/SHA256SUMS" "$second/build/dist/SHA256SUMS"; then
+    diff "$dist/SHA256SUMS" "$second/build/dist/SHA256SUMS" || true
+    while read -r sum file; do
+        grep -qx "$sum  $file" "$second/build/dist/SHA256SUMS" && continue
+        echo "== diffoscope $file"
+        diffoscope --text - "$dist/$file" "$second/build/dist/$file" || true
+    done <"$dist/SHA256SUMS"
+    fail "two releases of the same commit differ"
+fi
+echo "release: both releases have the same SHA256SUMS"
+sed 's/^/  | /' "$dist/SHA256SUMS"
+
+version=$(sed -n 's/^project(tarnhold VERSION \([0-9.]*\).*/\1/p' "$first/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+expected=$(printf '%s\n' SHA256SUMS "tarnhold-$version-web.zip" "tarnhold-$version-win64.zip" \
+    "tarnhold-$version.tar.gz" "tarnhold_${version}_amd64.deb")
+[ "$(cd "$dist" && LC_ALL=C ls)" = "$expected" ] || fail "build/dist holds $(ls "$dist")"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c fails"
+[ "$(wc -l <"$dist/SHA256SUMS")" = 4 ] || fail "SHA256SUMS does not have one line per file"
+
+# Every file of the release unpacked, to look inside.
+open=$work/open
+mkdir -p "$open/deb" "$open/win" "$open/web" "$open/source"
+dpkg-deb -x "$dist/tarnhold_${version}_amd64.deb" "$open/deb"
+unzip -q "$dist/tarnhold-$version-win64.zip" -d "$open/win"
+unzip -q "$dist/tarnhold-$version-web.zip" -d "$open/web"
+tar -xzf "$dist/tarnhold-$version.tar.gz" -C "$open/source"
+[ -x "$open/deb/usr/games/tarnhold" ] || fail "the package has no /usr/games/tarnhold"
+if command -v lintian >/dev/null; then
+    status=0
+    lintian --fail-on error,warning "$dist/tarnhold_${version}_amd64.deb" >"$work/lintian.log" 2>&1 ||
+        status=$?
+    grep -v '^running with root privileges' "$work/lintian.log" || true
+    [ "$status" = 0 ] || fail "lintian finds errors or warnings in the released package"
+fi
+for file in tarnhold.exe README.txt LICENSE.txt; do
+    [ -f "$open/win/tarnhold-$version-win64/$file" ] || fail "the Windows zip has no $file"
+done
+for file in index.html tarnhold.js tarnhold.wasm; do
+    [ -f "$open/web/$file" ] || fail "the web zip has no $file at its top"
+done
+[ ! -e "$open/web/tarnhold_node.js" ] || fail "the web zip holds the node build"
+# Neither clone's folder may appear in any file made from it.
+for clone in "$first" "$second"; do
+    if grep -r -a -l -F "$clone" "$open"; then
+        fail "the files above name the build folder $clone"
+    fi
+done
+echo "release: five files, sha256sum -c passes, no build folder named inside them"
+
+# The tarball: the commit's tracked files under tarnhold-<version>/, with its
+# time for builds that have no git history.
+source=$open/source/tarnhold-$version
+[ "$(ls "$open/source")" = "tarnhold-$version" ] || fail "the tarball has more than one top folder"
+diff <(git -C "$first" ls-files | LC_ALL=C sort) \
+    <(cd "$source" && find . -type f -printf '%P\n' | LC_ALL=C sort) ||
+    fail "the tarball does not hold exactly the tracked files"
+[ "$(grep -x '[0-9][0-9]*' "$source/cmake/source_date_epoch")" = "$(git -C "$first" log -1 --format=%ct)" ] ||
+    fail "the tarball does not carry the last commit's time"
+(cd "$source" && cmake --preset play >/dev/null && cmake --build --preset play >/dev/null) ||
+    fail "the tarball does not build with the play preset"
+out=$(printf '2\n\n\nb 1 y\nv\nz\n' | "$source/build/play/tarnhold")
+grep -q "Building complete." <<<"$out" || fail "the tarball's game did not build a house"
+grep -q "Houses    4" <<<"$out" || fail "the house is not in the tarball's game's overview"
+grep -q ">>TURN 2 : SUMMER, YEAR 1" <<<"$out" || fail "the tarball's game did not reach the second turn"
+[ "$(tail -n 1 <<<"$out")" = "The input has ended." ] || fail "the tarball's game did not end with the input"
+echo "release: the source tarball holds the tracked files, builds with the play preset and plays"
+
+# The released Windows zip, zipped here rather than by cpack, plays as the
+# tarball's game does.
+if command -v wine >/dev/null; then
+    bash "$(dirname "$0")/wine_test.sh" "$dist/tarnhold-$version-win64.zip" "$source/build/play/tarnhold"
+fi
+
+# The changelog's newest entry must name the project's version.
+sed -i "1s/($version)/($version.1)/" "$second/packaging/debian/changelog"
+if (cd "$second" && cmake --preset release) >"$work/mismatch.log" 2>&1; then
+    fail "the release configures with a changelog for version $version.1"
+fi
+# CMake folds its messages into lines.
+tr -s ' \n' '  ' <"$work/mismatch.log" | grep -q "names version $version.1, but" || {
+    cat "$work/mismatch.log" >&2
+    fail "no clear message for a changelog naming another version"
+}
+echo "release: refused with a changelog naming version $version.1"
