@@ -98,7 +98,10 @@ BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &st
         result.typed += reply + "\n";
         game.send(reply + "\n");
     }
-    result.exitStatus = game.wait();
+    result.hung = game.hung();
+    // A hung game is killed as the LiveGame goes; waiting for it would hang too.
+    if (!result.hung)
+        result.exitStatus = game.wait();
     result.transcript = game.transcript();
     return result;
 }

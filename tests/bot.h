@@ -11,6 +11,7 @@ struct BotGame {
     std::string transcript; // everything the game printed
     std::string typed;      // everything the bot typed, in order
     int exitStatus = -1;
+    bool hung = false; // went quiet without a prompt for the whole time limit
 };
 
 // Plays mode 1 (goal-based) or 2 (score) until the game ends, until a turn
