@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -99,10 +100,10 @@ double hangLimit() {
     return TARNHOLD_HANG_SECONDS;
 }
 
-::testing::AssertionResult endedInTime(const GameRun &run) {
-    if (!run.hung)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "hung: did not end within " << run.timeLimit << " s";
+std::string hangMessage(const GameRun &run) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", run.timeLimit);
+    return std::string("hung: did not end within ") + limit + " s";
 }
 
 bool endsWith(const std::string &text, const std::string &end) {

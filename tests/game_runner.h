@@ -2,7 +2,6 @@
 #ifndef TARNHOLD_TESTS_GAME_RUNNER_H
 #define TARNHOLD_TESTS_GAME_RUNNER_H
 
-#include <gtest/gtest.h>
 #include <string>
 #include <sys/types.h>
 
@@ -21,8 +20,8 @@ struct GameRun {
     double seconds = 0; // for reports only: a busy machine makes any game slow
 };
 
-// Passes when the game ended by itself; otherwise says that it hung.
-::testing::AssertionResult endedInTime(const GameRun &run);
+// What a test says of a run that hung: "hung: did not end within 30 s".
+std::string hangMessage(const GameRun &run);
 
 // Feeds the whole input at once, closes it, and collects everything printed.
 GameRun runGame(const std::string &input, long clockSeconds = defaultClock,

@@ -225,7 +225,7 @@ TEST(EndOfInput, EndsTheGameAtOnceAtEveryKindOfPrompt) {
     };
     for (const auto &c : cases) {
         const GameRun run = runGame(c.typed);
-        ASSERT_TRUE(endedInTime(run)) << c.typed;
+        ASSERT_FALSE(run.hung) << hangMessage(run) << ": " << c.typed;
         EXPECT_EQ(run.exitStatus, 0) << c.typed;
         ASSERT_GE(run.output.size(), c.ending.size()) << c.typed;
         EXPECT_EQ(run.output.substr(run.output.size() - c.ending.size()), c.ending) << c.typed;

@@ -153,7 +153,7 @@ void checkCut(const Cut &cut, const GameRun &r) {
                               std::to_string(cut.line + 1) + ", byte " +
                               std::to_string(cut.input.size()) + ")";
     const BotGame &game = cut.script->game;
-    ASSERT_TRUE(endedInTime(r)) << where;
+    ASSERT_FALSE(r.hung) << hangMessage(r) << ": " << where;
     ASSERT_EQ(r.exitStatus, 0) << where;
     const std::size_t shown = game.answered[cut.line];
     ASSERT_EQ(r.output.compare(0, shown, game.transcript, 0, shown), 0)
@@ -296,7 +296,7 @@ TEST(HostileInput, EveryNumericPromptSurvivesAnyWord) {
                 prompt.empty() ? token + "\n2\n\n" + rest : start + prompt + token + rest;
             const GameRun run = runGame(input);
             const std::string what = "'" + prompt + token.substr(0, 12) + "'";
-            ASSERT_TRUE(endedInTime(run)) << what;
+            ASSERT_FALSE(run.hung) << hangMessage(run) << ": " << what;
             ASSERT_EQ(run.exitStatus, 0) << what;
             EXPECT_TRUE(endsWith(run.output, ended)) << what;
             EXPECT_NE(run.output.find(">>TURN 3 : AUTUMN, YEAR 1"), std::string::npos) << what;
@@ -313,7 +313,7 @@ TEST(HostileInput, BlanksAndControlCharactersAtTheCommandPrompt) {
     };
     for (const std::string &input : inputs) {
         const GameRun run = runGame(input);
-        ASSERT_TRUE(endedInTime(run));
+        ASSERT_FALSE(run.hung) << hangMessage(run);
         ASSERT_EQ(run.exitStatus, 0);
         EXPECT_TRUE(endsWith(run.output, "Press enter for command menu." + ended))
             << run.output.substr(run.output.size() - 300);
@@ -334,7 +334,7 @@ TEST(FuzzFindings, EveryInputEndsTheGameCleanly) {
             input << file.rdbuf();
             const GameRun run = runGame(input.str());
             const std::string what = entry.path().filename().string();
-            EXPECT_TRUE(endedInTime(run)) << what;
+            EXPECT_FALSE(run.hung) << hangMessage(run) << ": " << what;
             EXPECT_EQ(run.exitStatus, 0) << what;
             EXPECT_TRUE(endsWith(run.output, ended) || endsWith(run.output, pause)) << what;
             expectNoNegativeCounts(run.output, what);
