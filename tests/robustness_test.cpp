@@ -165,12 +165,14 @@ void checkCut(const Cut &cut, const GameRun &r) {
     // With nothing typed the game goes no further than to cancel the order
     // it was asking about; at the last key it only ends the line.
     if (cut.how == "nothing typed") {
-        static const std::regex atOnce("([^\n>]+\n)?\nThe input has ended\\.\n");
         const std::string after = r.output.substr(shown);
+        const std::size_t firstLine = after.find('\n') + 1;
+        const bool atOnce = endsWith(after, ended) && after.find('>') == std::string::npos &&
+                            (after == ended || firstLine == after.size() - ended.size());
         if (cut.prompt == "last key")
             EXPECT_EQ(after, "\n") << where;
         else
-            EXPECT_TRUE(std::regex_match(after, atOnce)) << where << ": went on with\n" << after;
+            EXPECT_TRUE(atOnce) << where << ": went on with\n" << after;
     }
 }
 
