@@ -179,7 +179,6 @@ GameRun runGame(const std::string &input, long clockSeconds, double timeLimit) {
         close(toGame);
     close(fromGame);
     run.exitStatus = reap(pid, open);
-    run.seconds = now() - start;
     return run;
 }
 

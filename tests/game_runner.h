@@ -17,7 +17,6 @@ struct GameRun {
     int exitStatus = -1; // -1 when the game did not exit by itself
     bool hung = false;   // still running at the time limit, and killed
     double timeLimit = 0;
-    double seconds = 0; // for reports only: a busy machine makes any game slow
 };
 
 // What a test says of a run that hung: "hung: did not end within 30 s".
