@@ -76,6 +76,7 @@ echo
 printf '%s' "$report"
 check "score: at most one write per 4 KiB of output" "w_score * 4096 <= o_score + 4096"
 check "one turn: at most one write per 4 KiB of output" "w_one_turn * 4096 <= o_one_turn + 4096"
+# shellcheck disable=SC2154 # both are set by the eval in the loop above
 check "one turn: within 3 times the cat floor" "$(calc "$t_one_turn <= 3 * $c_one_turn")" measured
 check "score: peak memory within 1.2 times the echo program's" "r_score * 10 <= e_score * 12" measured
 check "one turn: peak memory within 1.2 times the echo program's" "r_one_turn * 10 <= e_one_turn * 12" measured

@@ -45,8 +45,11 @@ std::string answer(const std::string &seen, int workers) {
         return std::to_string(numberAfter(seen, "plant on "));
     if (endsWith(seen, "How many workers will you send out in the survey party? "))
         return std::to_string(numberAfter(seen, "you need at least "));
-    if (endsWith(seen, "How many workers will you send to hunt? "))
-        return food >= 0 && people >= 0 && food > 4 * people ? "0" : std::to_string(workers / 2);
+    if (endsWith(seen, "How many workers will you send to hunt? ")) {
+        // Half the workers, but no more hunters than the forest allows.
+        const long hunters = std::min(workers / 2L, numberAfter(seen, "enough lands to allow "));
+        return food >= 0 && people >= 0 && food > 4 * people ? "0" : std::to_string(hunters);
+    }
     if (endsWith(seen, "How many workers will you send to mine? "))
         return "1";
     if (endsWith(seen, "Enter the number of the bargain you'd like to make: "))
@@ -95,10 +98,14 @@ BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &st
                 turnText.clear();
         } else
             reply = answer(turnText, workers);
+        result.answered.push_back(game.transcript().size());
         result.typed += reply + "\n";
         game.send(reply + "\n");
     }
-    result.exitStatus = game.wait();
+    result.hung = game.hung();
+    // A hung game is killed as the LiveGame goes; waiting for it would hang too.
+    if (!result.hung)
+        result.exitStatus = game.wait();
     result.transcript = game.transcript();
     return result;
 }

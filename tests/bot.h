@@ -6,11 +6,17 @@
 #include "game_runner.h"
 
 #include <string>
+#include <vector>
 
 struct BotGame {
     std::string transcript; // everything the game printed
     std::string typed;      // everything the bot typed, in order
+    // For each line typed, how much of the transcript the game had printed
+    // when the bot typed it: the transcript up to there ends at the prompt
+    // that the line answers.
+    std::vector<std::size_t> answered;
     int exitStatus = -1;
+    bool hung = false; // went quiet without a prompt for the whole time limit
 };
 
 // Plays mode 1 (goal-based) or 2 (score) until the game ends, until a turn

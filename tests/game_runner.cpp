@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,9 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -18,33 +22,66 @@ double now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The game's environment: the caller's, with the clock library preloaded.
+std::vector<std::string> gameEnvironment(long clockSeconds) {
+    std::vector<std::string> settings;
+    bool asanOptions = false;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const std::string setting = *entry;
+        const std::string name = setting.substr(0, setting.find('='));
+        if (name == "LD_PRELOAD" || name == "FIXED_CLOCK_SECONDS")
+            continue;
+        asanOptions = asanOptions || name == "ASAN_OPTIONS";
+        settings.push_back(setting);
+    }
+    settings.push_back(std::string("LD_PRELOAD=") + FIXED_CLOCK);
+    settings.push_back("FIXED_CLOCK_SECONDS=" + std::to_string(clockSeconds));
+    // A sanitizer runtime has to come first; the preloaded clock is harmless.
+    if (!asanOptions)
+        settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1");
+    return settings;
+}
+
 pid_t startGame(long clockSeconds, int &toGame, int &fromGame) {
+    // Games run from several threads at once, and a child forked from a
+    // threaded process may make only async-signal-safe calls until it execs:
+    // its arguments and environment are made here, before the fork.
+    std::vector<std::string> settings = gameEnvironment(clockSeconds);
+    std::vector<char *> envp;
+    for (std::string &setting : settings)
+        envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    char name[] = "tarnhold";
+    char *const argv[] = {name, nullptr};
+    signal(SIGPIPE, SIG_IGN);
+
     int in[2], out[2];
     // Close-on-exec, so that games started side by side hold no end of each
     // other's pipes and each sees its own end of input.
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+    if (pipe2(in, O_CLOEXEC) != 0)
         return -1;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return -1;
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        setenv("LD_PRELOAD", FIXED_CLOCK, 1);
-        setenv("FIXED_CLOCK_SECONDS", std::to_string(clockSeconds).c_str(), 1);
-        // A sanitizer runtime has to come first; the preloaded clock is harmless.
-        setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1", 0);
-        execl(TARNHOLD_BINARY, "tarnhold", static_cast<char *>(nullptr));
+        execve(TARNHOLD_BINARY, argv, envp.data());
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
+    if (pid < 0) {
+        close(in[1]);
+        close(out[0]);
+        return -1;
+    }
     toGame = in[1];
     fromGame = out[0];
     fcntl(toGame, F_SETFL, O_NONBLOCK);
-    signal(SIGPIPE, SIG_IGN);
     return pid;
 }
 
@@ -58,6 +95,16 @@ int reap(pid_t pid, bool kill_) {
 }
 
 } // namespace
+
+double hangLimit() {
+    return TARNHOLD_HANG_SECONDS;
+}
+
+std::string hangMessage(const GameRun &run) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", run.timeLimit);
+    return std::string("hung: did not end within ") + limit + " s";
+}
 
 bool endsWith(const std::string &text, const std::string &end) {
     return text.size() >= end.size() &&
@@ -86,9 +133,12 @@ bool endsAtPrompt(const std::string &output) {
 
 GameRun runGame(const std::string &input, long clockSeconds, double timeLimit) {
     GameRun run;
+    run.timeLimit = timeLimit;
     int toGame = -1, fromGame = -1;
     const double start = now();
     const pid_t pid = startGame(clockSeconds, toGame, fromGame);
+    if (pid < 0)
+        return run;
     std::string::size_type written = 0;
     if (input.empty()) {
         close(toGame);
@@ -97,8 +147,10 @@ GameRun runGame(const std::string &input, long clockSeconds, double timeLimit) {
     bool open = true;
     while (open) {
         const double left = start + timeLimit - now();
-        if (left <= 0)
+        if (left <= 0) {
+            run.hung = true;
             break;
+        }
         pollfd fds[2] = {{fromGame, POLLIN, 0}, {toGame, POLLOUT, 0}};
         const int count = toGame >= 0 ? 2 : 1;
         if (poll(fds, count, static_cast<int>(left * 1000) + 1) < 0 && errno != EINTR)
@@ -127,7 +179,6 @@ GameRun runGame(const std::string &input, long clockSeconds, double timeLimit) {
         close(toGame);
     close(fromGame);
     run.exitStatus = reap(pid, open);
-    run.seconds = now() - start;
     return run;
 }
 
@@ -148,8 +199,12 @@ std::string LiveGame::untilPrompt(double timeLimit) {
     const double end = now() + timeLimit;
     while (all_.size() == seen_ || !endsAtPrompt(all_)) {
         const double left = end - now();
-        if (left <= 0 || fromGame_ < 0)
+        if (fromGame_ < 0)
             break;
+        if (left <= 0) {
+            hung_ = true;
+            break;
+        }
         pollfd fd = {fromGame_, POLLIN, 0};
         if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) <= 0)
             continue;
@@ -172,8 +227,13 @@ void LiveGame::send(const std::string &text) {
     std::string::size_type done = 0;
     while (done < text.size()) {
         pollfd fd = {toGame_, POLLOUT, 0};
-        if (poll(&fd, 1, 10000) <= 0)
+        const int ready = poll(&fd, 1, static_cast<int>(hangLimit() * 1000));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            hung_ = ready == 0;
             return;
+        }
         const ssize_t n = write(toGame_, text.data() + done, text.size() - done);
         if (n < 0 && errno != EAGAIN)
             return;

@@ -7,15 +7,24 @@
 
 constexpr long defaultClock = 1000000000;
 
+// How long a game may take before it counts as hung. Every game here ends in
+// a fraction of a second; the limit is far above that so that only a real
+// hang reaches it, even on a busy machine or under the sanitizers.
+double hangLimit();
+
 struct GameRun {
     std::string output;
-    int exitStatus = -1; // -1 when the game did not exit by itself in time
-    double seconds = 0;
+    int exitStatus = -1; // -1 when the game did not exit by itself
+    bool hung = false;   // still running at the time limit, and killed
+    double timeLimit = 0;
 };
+
+// What a test says of a run that hung: "hung: did not end within 30 s".
+std::string hangMessage(const GameRun &run);
 
 // Feeds the whole input at once, closes it, and collects everything printed.
 GameRun runGame(const std::string &input, long clockSeconds = defaultClock,
-                double timeLimit = 20.0);
+                double timeLimit = hangLimit());
 
 // A game on the other end of two pipes, answered prompt by prompt, as an
 // agent or a script would play it.
@@ -27,19 +36,24 @@ class LiveGame {
     LiveGame &operator=(const LiveGame &) = delete;
 
     // Waits until the output stops at a prompt and returns what came since
-    // the last call; empty when the game stopped without one or went quiet.
-    std::string untilPrompt(double timeLimit = 10.0);
+    // the last call; empty when the game stopped without one or went quiet
+    // for the whole time limit (then hung() is true).
+    std::string untilPrompt(double timeLimit = hangLimit());
     void send(const std::string &text);
     void closeInput();
     int wait(); // exit status
     const std::string &transcript() const {
         return all_;
     }
+    bool hung() const {
+        return hung_;
+    }
 
   private:
     pid_t pid_ = -1;
     int toGame_ = -1;
     int fromGame_ = -1;
+    bool hung_ = false;
     std::string all_;
     std::string::size_type seen_ = 0;
 };

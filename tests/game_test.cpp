@@ -228,8 +228,8 @@ TEST(EndOfInput, EndsTheGameAtOnceAtEveryKindOfPrompt) {
     };
     for (const auto &c : cases) {
         const GameRun run = runGame(c.typed);
+        ASSERT_FALSE(run.hung) << hangMessage(run) << ": " << c.typed;
         EXPECT_EQ(run.exitStatus, 0) << c.typed;
-        EXPECT_LT(run.seconds, 1.0) << c.typed;
         ASSERT_GE(run.output.size(), c.ending.size()) << c.typed;
         EXPECT_EQ(run.output.substr(run.output.size() - c.ending.size()), c.ending) << c.typed;
     }

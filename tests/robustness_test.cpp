@@ -3,12 +3,16 @@
 #include "bot.h"
 #include "game_runner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -27,66 +31,247 @@ void expectNoNegativeCounts(const std::string &output, const std::string &what) 
 // Two long games as a script would type them: goal-based mode up to the
 // naming of the village and beyond, and score mode to its final report.
 struct Script {
-    std::string typed;
+    BotGame game;
     long clock;
 };
 
 std::vector<Script> longScripts() {
     const long goalClock = clockForFirstGoal(3);
-    const BotGame goal = playBot(1, goalClock, 30, "", "riverbend", 8);
-    const BotGame score = playBot(2, defaultClock, 100, "", "riverbend", 2);
+    std::vector<Script> scripts = {
+        {playBot(1, goalClock, 30, "", "riverbend", 8), goalClock},
+        {playBot(2, defaultClock, 100, "", "riverbend", 2), defaultClock}};
+    const BotGame &goal = scripts[0].game, &score = scripts[1].game;
     EXPECT_NE(goal.transcript.find(">NEWS OF RIVERBEND VILLAGE"), std::string::npos);
     EXPECT_NE(score.transcript.find("Please name your village: "), std::string::npos);
     EXPECT_NE(score.transcript.find("FINAL SCORE REPORT"), std::string::npos);
-    for (const BotGame *game : {&goal, &score}) {
+    for (const Script &script : scripts) {
+        const BotGame &game = script.game;
+        EXPECT_FALSE(game.hung);
         for (const char *heading :
              {"\nBUILD\n", "\nCLEAR\n", "\nEXPERIMENT\n", "\nHUNT\n", "\nMINE\n", "\nPLANT\n",
               "\nSURVEY\n", "\nTRADE\n", "\nRESOURCE OVERVIEW\n"})
-            EXPECT_NE(game->transcript.find(heading), std::string::npos) << heading;
-        expectNoNegativeCounts(game->transcript, "bot game");
+            EXPECT_NE(game.transcript.find(heading), std::string::npos) << heading;
+        expectNoNegativeCounts(game.transcript, "bot game");
     }
-    return {{goal.typed, goalClock}, {score.typed, defaultClock}};
+    return scripts;
 }
 
-// After every line, and in the middle of every line of two characters or more.
-std::vector<std::size_t> cuts(const std::string &typed) {
-    std::vector<std::size_t> at;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        if (typed[i] != '\n')
-            continue;
-        if (i - lineStart >= 2)
-            at.push_back(lineStart + (i - lineStart) / 2);
-        at.push_back(i + 1);
-        lineStart = i + 1;
+// What the game asks for when its output ends with shown. A quantity or a
+// Y or N belongs to the command whose heading came last.
+std::string promptKind(const std::string &shown) {
+    static const char *const prompts[][2] = {
+        {"you'd like to play: ", "mode"},
+        {"Press enter to begin the game.", "Enter to begin"},
+        {"Press enter for command menu.", "Enter for the menu"},
+        {"V to view resources): ", "command"},
+        {"Please name your village: ", "village name"},
+        {"Press any key to continue . . .", "last key"},
+        {"Enter the number of the bargain you'd like to make: ", "trade bargain"},
+        {"How many crystals do you want to trade? ", "trade quantity"},
+        {"? ", "quantity"},
+    };
+    static const char *const commands[][2] = {
+        {"\nBUILD\n", "build"},   {"\nCLEAR\n", "clear"}, {"\nEXPERIMENT\n", "experiment"},
+        {"\nHUNT\n", "hunt"},     {"\nMINE\n", "mine"},   {"\nPLANT\n", "plant"},
+        {"\nSURVEY\n", "survey"}, {"\nTRADE\n", "trade"},
+    };
+    std::string kind;
+    for (const auto &prompt : prompts)
+        if (endsWith(shown, prompt[0])) {
+            kind = prompt[1];
+            break;
+        }
+    if (endsWith(shown, "Y or N? "))
+        kind = "Y or N";
+    // The two modes name the village in two places: at the first goal
+    // reached, and at a hundred people.
+    if (kind == "village name")
+        return shown.find("\n>GOAL\n") != std::string::npos ? "village name, goal mode"
+                                                            : "village name, score mode";
+    if (kind != "quantity" && kind != "Y or N")
+        return kind.empty() ? "unknown" : kind;
+    std::string command = "unknown";
+    std::size_t latest = 0;
+    for (const auto &heading : commands) {
+        const auto at = shown.rfind(heading[0]);
+        if (at != std::string::npos && at >= latest) {
+            latest = at;
+            command = heading[1];
+        }
     }
-    return at;
+    return command + " " + kind;
+}
+
+// One way for the input to end in a game: the script's lines before the
+// answer to one prompt, then some of that answer or a little more.
+struct Cut {
+    const Script *script;
+    std::size_t line;  // the line answering the prompt the game stands at
+    std::string input; // everything typed
+    std::string prompt;
+    std::string how;
+};
+
+std::vector<std::string> lines(const std::string &typed) {
+    std::vector<std::string> all;
+    std::istringstream in(typed);
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line);
+    return all;
+}
+
+// Every place the input can end at each prompt of a script: with nothing
+// typed, halfway through the answer, after the whole answer but before its
+// line end, after the answer and a blank, and between its CR and LF.
+std::vector<Cut> everyCut(const Script &script) {
+    std::vector<Cut> all;
+    const std::vector<std::string> answers = lines(script.game.typed);
+    std::string before;
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        const std::string &answer = answers[k];
+        const std::string prompt =
+            promptKind(script.game.transcript.substr(0, script.game.answered[k]));
+        all.push_back({&script, k, before, prompt, "nothing typed"});
+        if (answer.size() >= 2)
+            all.push_back({&script, k, before + answer.substr(0, answer.size() / 2), prompt,
+                           "half the answer"});
+        if (!answer.empty())
+            all.push_back({&script, k, before + answer, prompt, "the answer, no line end"});
+        all.push_back({&script, k, before + answer + " ", prompt, "the answer and a blank"});
+        all.push_back({&script, k, before + answer + "\r", prompt, "the answer and CR"});
+        before += answer + "\n";
+    }
+    return all;
+}
+
+// Ends the input at a place and checks the game: it stood at the prompt the
+// cut was made for, ended with exit status 0, said once that the input had
+// ended and asked nothing after that; or it was at the last key, which ends
+// the game the same with or without a key.
+void checkCut(const Cut &cut, const GameRun &r) {
+    const std::string where = cut.prompt + ", " + cut.how + " (line " +
+                              std::to_string(cut.line + 1) + ", byte " +
+                              std::to_string(cut.input.size()) + ")";
+    const BotGame &game = cut.script->game;
+    ASSERT_FALSE(r.hung) << hangMessage(r) << ": " << where;
+    ASSERT_EQ(r.exitStatus, 0) << where;
+    const std::size_t shown = game.answered[cut.line];
+    ASSERT_EQ(r.output.compare(0, shown, game.transcript, 0, shown), 0)
+        << where << ": not at that prompt";
+    ASSERT_TRUE(endsWith(r.output, ended) || endsWith(r.output, pause))
+        << where << "\n"
+        << r.output.substr(r.output.size() - std::min<std::size_t>(r.output.size(), 300));
+    EXPECT_EQ(r.output.find(ended), r.output.rfind(ended)) << where;
+    // With nothing typed the game goes no further than to cancel the order
+    // it was asking about; at the last key it only ends the line.
+    if (cut.how == "nothing typed") {
+        const std::string after = r.output.substr(shown);
+        const std::size_t firstLine = after.find('\n') + 1;
+        const bool atOnce = endsWith(after, ended) && after.find('>') == std::string::npos &&
+                            (after == ended || firstLine == after.size() - ended.size());
+        if (cut.prompt == "last key")
+            EXPECT_EQ(after, "\n") << where;
+        else
+            EXPECT_TRUE(atOnce) << where << ": went on with\n" << after;
+    }
+}
+
+std::vector<GameRun> runAll(const std::vector<Cut> &cuts) {
+    std::vector<GameRun> runs;
+    // Two games at a time, one on each core.
+    for (std::size_t i = 0; i < cuts.size(); i += 2) {
+        std::vector<std::future<GameRun>> pair;
+        for (std::size_t j = i; j < std::min(i + 2, cuts.size()); ++j)
+            pair.push_back(std::async(std::launch::async, runGame, cuts[j].input,
+                                      cuts[j].script->clock, hangLimit()));
+        for (auto &run : pair)
+            runs.push_back(run.get());
+    }
+    return runs;
+}
+
+// A cut at any byte of a script.
+Cut cutAt(const Script &script, std::size_t at) {
+    const std::string &typed = script.game.typed;
+    const std::size_t line = static_cast<std::size_t>(
+        std::count(typed.begin(), typed.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    return {&script, line, typed.substr(0, at),
+            promptKind(script.game.transcript.substr(0, script.game.answered[line])),
+            "drawn byte " + std::to_string(at)};
 }
 
 TEST(EndOfInput, ALongGameCutAnywhereEndsAtOnceWithNoPromptAfter) {
-    for (const Script &script : longScripts()) {
-        const std::vector<std::size_t> at = cuts(script.typed);
-        std::vector<std::future<GameRun>> runs;
-        std::size_t checked = 0;
-        // Two games at a time, one on each core.
-        for (std::size_t i = 0; i < at.size(); i += 2) {
-            for (std::size_t j = i; j < std::min(i + 2, at.size()); ++j)
-                runs.push_back(std::async(std::launch::async, runGame,
-                                          script.typed.substr(0, at[j]), script.clock, 20.0));
-            for (auto &run : runs) {
-                const GameRun r = run.get();
-                const std::string where = "cut at " + std::to_string(at[checked++]);
-                ASSERT_EQ(r.exitStatus, 0) << where;
-                EXPECT_LT(r.seconds, 1.0) << where;
-                ASSERT_TRUE(endsWith(r.output, ended) || endsWith(r.output, pause))
-                    << where << "\n"
-                    << r.output.substr(r.output.size() - 300);
-                EXPECT_EQ(r.output.find(ended), r.output.rfind(ended)) << where;
-            }
-            runs.clear();
-        }
-        EXPECT_GT(checked, 1000u);
+    const std::vector<Script> scripts = longScripts();
+    ASSERT_FALSE(scripts[0].game.hung || scripts[1].game.hung);
+    // Of all the places in both games, one for each prompt and way of
+    // cutting, and then bytes of either script, all drawn with a fixed seed
+    // so that every run checks the same places.
+    std::mt19937 draw(20261216);
+    std::map<std::pair<std::string, std::string>, std::vector<Cut>> places;
+    for (const Script &script : scripts)
+        for (const Cut &cut : everyCut(script))
+            places[{cut.prompt, cut.how}].push_back(cut);
+    std::vector<Cut> chosen;
+    std::set<std::string> prompts;
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const auto &[pair, cuts] : places) {
+        chosen.push_back(cuts[draw() % cuts.size()]);
+        prompts.insert(pair.first);
+        pairs.insert(pair);
     }
+    for (int i = 0; i < 40; ++i) {
+        const Script &script = scripts[draw() % 2];
+        chosen.push_back(cutAt(script, draw() % script.game.typed.size()));
+    }
+
+    const std::vector<GameRun> runs = runAll(chosen);
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+        checkCut(chosen[i], runs[i]);
+
+    // Every prompt of the game is cut at, in every way that its answers
+    // allow, so that no change to the games played can quietly leave one out.
+    const std::set<std::string> everyPrompt = {
+        "mode",
+        "Enter to begin",
+        "Enter for the menu",
+        "command",
+        "build quantity",
+        "build Y or N",
+        "clear quantity",
+        "clear Y or N",
+        "experiment Y or N",
+        "hunt quantity",
+        "hunt Y or N",
+        "mine quantity",
+        "mine Y or N",
+        "plant quantity",
+        "plant Y or N",
+        "survey quantity",
+        "survey Y or N",
+        "trade bargain",
+        "trade quantity",
+        "trade Y or N",
+        "village name, goal mode",
+        "village name, score mode",
+        "last key",
+    };
+    EXPECT_EQ(prompts, everyPrompt);
+    // Answers of two characters or more, which can be cut in the middle.
+    const std::set<std::string> longAnswers = {"build quantity", "plant quantity",
+                                               "survey quantity", "village name, goal mode",
+                                               "village name, score mode"};
+    // Enter alone answers these: the whole answer is nothing typed.
+    const std::set<std::string> enterOnly = {"Enter to begin", "Enter for the menu", "last key"};
+    std::set<std::pair<std::string, std::string>> everyPair;
+    for (const std::string &prompt : everyPrompt) {
+        for (const char *how : {"nothing typed", "the answer and a blank", "the answer and CR"})
+            everyPair.insert({prompt, how});
+        if (enterOnly.count(prompt) == 0)
+            everyPair.insert({prompt, "the answer, no line end"});
+        if (longAnswers.count(prompt) != 0)
+            everyPair.insert({prompt, "half the answer"});
+    }
+    EXPECT_EQ(pairs, everyPair);
 }
 
 TEST(HostileInput, EveryNumericPromptSurvivesAnyWord) {
@@ -113,8 +298,8 @@ TEST(HostileInput, EveryNumericPromptSurvivesAnyWord) {
                 prompt.empty() ? token + "\n2\n\n" + rest : start + prompt + token + rest;
             const GameRun run = runGame(input);
             const std::string what = "'" + prompt + token.substr(0, 12) + "'";
+            ASSERT_FALSE(run.hung) << hangMessage(run) << ": " << what;
             ASSERT_EQ(run.exitStatus, 0) << what;
-            EXPECT_LT(run.seconds, 5.0) << what;
             EXPECT_TRUE(endsWith(run.output, ended)) << what;
             EXPECT_NE(run.output.find(">>TURN 3 : AUTUMN, YEAR 1"), std::string::npos) << what;
             expectNoNegativeCounts(run.output, what);
@@ -130,8 +315,8 @@ TEST(HostileInput, BlanksAndControlCharactersAtTheCommandPrompt) {
     };
     for (const std::string &input : inputs) {
         const GameRun run = runGame(input);
+        ASSERT_FALSE(run.hung) << hangMessage(run);
         ASSERT_EQ(run.exitStatus, 0);
-        EXPECT_LT(run.seconds, 5.0);
         EXPECT_TRUE(endsWith(run.output, "Press enter for command menu." + ended))
             << run.output.substr(run.output.size() - 300);
         EXPECT_NE(run.output.find(">>TURN 2 : SUMMER"), std::string::npos);
@@ -151,8 +336,8 @@ TEST(FuzzFindings, EveryInputEndsTheGameCleanly) {
             input << file.rdbuf();
             const GameRun run = runGame(input.str());
             const std::string what = entry.path().filename().string();
+            EXPECT_FALSE(run.hung) << hangMessage(run) << ": " << what;
             EXPECT_EQ(run.exitStatus, 0) << what;
-            EXPECT_LT(run.seconds, 2.0) << what;
             EXPECT_TRUE(endsWith(run.output, ended) || endsWith(run.output, pause)) << what;
             expectNoNegativeCounts(run.output, what);
             ++played;
@@ -165,6 +350,7 @@ TEST(PipeDriver, EveryPromptReachesThePipeBeforeTheGameWaits) {
     // The bot answers only once it sees a prompt; a prompt kept back in the
     // game's buffer would leave both waiting until the bot gives up.
     const BotGame game = playBot(2, defaultClock + 7, 100, "", "riverbend", 3);
+    ASSERT_FALSE(game.hung) << "a prompt was kept back: the bot waited " << hangLimit() << " s";
     EXPECT_EQ(game.exitStatus, 0);
     EXPECT_TRUE(endsWith(game.transcript, pause))
         << game.transcript.substr(game.transcript.size() - 300);

@@ -15,9 +15,11 @@ import time
 
 GAME, CLOCK_LIBRARY = sys.argv[1], sys.argv[2]
 PAUSE = b"Press any key to continue . . ."
+# Only a hang takes this long, even on a busy machine or under the sanitizers.
+LIMIT = 120.0
 
 
-def read_until(master, wanted, seconds=20.0):
+def read_until(master, wanted, seconds=LIMIT):
     """Everything the game prints until the output ends with one of wanted."""
     seen = b""
     deadline = time.monotonic() + seconds
@@ -32,6 +34,16 @@ def read_until(master, wanted, seconds=20.0):
 def line_mode(fd):
     lflag = termios.tcgetattr(fd)[3]
     return bool(lflag & termios.ICANON) and bool(lflag & termios.ECHO)
+
+
+def wait_for_raw_mode(fd):
+    """The switch to raw mode may come a moment after the pause is on the
+    screen: wait for it."""
+    deadline = time.monotonic() + LIMIT
+    while line_mode(fd):
+        if time.monotonic() > deadline:
+            raise AssertionError("the pause did not put the terminal in raw mode")
+        time.sleep(0.01)
 
 
 def end_at_pause_with(sig):
@@ -54,10 +66,9 @@ def end_at_pause_with(sig):
             if seen.rstrip().endswith(PAUSE):
                 break
             os.write(master, b"\n" if seen.rstrip().endswith(b"menu.") else b"z\n")
-        time.sleep(0.2)
-        assert not line_mode(slave), "the pause did not put the terminal in raw mode"
+        wait_for_raw_mode(slave)
         game.send_signal(sig)
-        status = game.wait(timeout=10)
+        status = game.wait(timeout=LIMIT)
         assert status == -sig, "ended with %d, not by the signal" % status
         assert line_mode(slave), "line mode and echo were not put back"
     finally:

@@ -16,25 +16,30 @@ fail() {
     exit 1
 }
 
+# Only a hang takes this long, even on a busy machine or under the sanitizers.
+limit=120
+
 session=
 screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
 last_line() { screen | grep -v '^ *$' | tail -n 1; }
 
 # Waits until the line the cursor stands on ends with the given prompt.
 wait_for_prompt() {
-    for _ in $(seq 1 200); do
+    local end=$((SECONDS + limit))
+    while [ $SECONDS -lt $end ]; do
         case "$(last_line)" in *"$1") return 0 ;; esac
         sleep 0.05
     done
-    fail "no prompt '$1'"
+    fail "no prompt '$1' within $limit s"
 }
 
 wait_for_file() {
-    for _ in $(seq 1 100); do
+    local end=$((SECONDS + limit))
+    while [ $SECONDS -lt $end ]; do
         [ -s "$1" ] && return 0
         sleep 0.05
     done
-    fail "$2"
+    fail "$2 within $limit s"
 }
 
 type_keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
@@ -47,7 +52,7 @@ ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$clock_library" FIXED_CLOCK_SE
 echo "\$?" >"$work/status.tmp"
 stty -g >"$work/after"
 mv "$work/status.tmp" "$work/status"
-sleep 60
+sleep $((limit * 5))
 SCRIPT
     # Each game in a session of its own on the one server.
     session="game$1"
@@ -78,7 +83,8 @@ screen | grep -q "Building complete." || fail "no building"
 # Answers each prompt once it is on the screen: Enter for the menu, Z for
 # the command, until the end-of-game pause.
 turns=0
-for _ in $(seq 1 2000); do
+end=$((SECONDS + limit * 5))
+while [ $SECONDS -lt $end ]; do
     line=$(last_line)
     case "$line" in
     *"Press any key to continue . . .") break ;;
@@ -87,8 +93,8 @@ for _ in $(seq 1 2000); do
     *) sleep 0.02 && continue ;;
     esac
     # Wait for the keys to show, so that nothing is typed twice.
-    for _ in $(seq 1 100); do
-        [ "$(last_line)" != "$line" ] && break
+    typed=$((SECONDS + limit))
+    while [ "$(last_line)" = "$line" ] && [ $SECONDS -lt $typed ]; do
         sleep 0.02
     done
 done

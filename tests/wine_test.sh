@@ -2,8 +2,9 @@
 # Plays the Windows game from its zip, unpacked, under Wine: the first turn
 # equals the Linux game's output with CR LF line ends, a long scripted game
 # ends with exit status 0 at the last key, the end of input and a CR LF
-# script behave as on Linux. Windows draws its own random numbers, so only
-# what does not depend on them is compared with Linux.
+# script behave as on Linux; then, at a console in tmux, a few prompts and
+# the last key (wine_console_test.sh). Windows draws its own random numbers,
+# so only what does not depend on them is compared with Linux.
 # Usage: wine_test.sh ZIP LINUX_GAME
 set -euo pipefail
 zip=$(realpath "$1") linux_game=$2
@@ -53,6 +54,7 @@ echo "wine: a long game ends with exit status 0 at the last key"
 # The game seeds its draws from the clock's seconds: a CR LF script and its
 # LF twin started in the same second play the same game.
 crlf <"$work/long.txt" >"$work/long_crlf.txt"
+same_second=
 for _ in 1 2 3 4 5; do
     start=$(date +%s)
     play <"$work/long.txt" >"$work/lf.out"
@@ -60,6 +62,10 @@ for _ in 1 2 3 4 5; do
     [ "$(date +%s)" = "$start" ] || continue
     cmp "$work/lf.out" "$work/crlf.out" || fail "a CR LF script plays differently from its LF twin"
     echo "wine: a CR LF script plays the same game as its LF twin"
-    exit 0
+    same_second=yes
+    break
 done
-fail "no two games could be started in the same second"
+[ -n "$same_second" ] || fail "no two games could be started in the same second"
+
+# The same game at a console, which the pipes above never reach.
+bash "$(dirname "$0")/wine_console_test.sh" "$work/$folder/tarnhold.exe"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the browser tests and the web benchmark: serves a folder on
 # 127.0.0.1, on a free port, until the script exits. Sets $port.
 # Usage: serve_folder DIR
