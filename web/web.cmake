@@ -27,7 +27,21 @@ set(game_link_options
 # The page's game has no files to read, and reads its clock from the page.
 # It is linked for size, as it is loaded before the game can start: the
 # smaller allocator, the runtime without what the page never hands it.
+#
+# Asyncify saves and restores the stack of every function that may be on it
+# when a read waits for the player, and must assume that any call through a
+# pointer may lead there. The game reads only through the console's own
+# buffer, never through these, which only write, convert or format, or are
+# wide or C streams the game never uses: left as they are, they make the
+# game a sixth smaller to load.
+set(never_waiting
+  *wchar_t* *printf* __toread __uflow __fwritex fflush
+  std::__2::__stdoutbuf* std::__2::__stdinbuf* std::__2::codecvt* std::__2::locale*
+  std::__2::num_put* std::__2::money* std::__2::time_* std::__2::messages*
+  std::__2::collate* std::__2::numpunct*)
+list(JOIN never_waiting "," never_waiting)
 target_link_options(tarnhold PRIVATE ${game_link_options}
+  "SHELL:-sASYNCIFY_REMOVE=[${never_waiting}]"
   -Oz
   -sENVIRONMENT=web
   -sFILESYSTEM=0
