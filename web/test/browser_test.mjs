@@ -6,7 +6,8 @@
 // Environment: SITE_URL, SITE_DIR (the site's folder, which the offline test
 // serves itself), NODE_GAME (the same WebAssembly game for node),
 // NATIVE_GAME, CHROMIUM; SCREENSHOT and SCREENSHOT_PHONE, if set, are where
-// pictures of the page in mid-game are saved, at 900 and at 360 pixels wide.
+// pictures of the page in mid-game are saved, at 900 and at 360 pixels wide,
+// in the dark and in the light theme.
 //
 // Every game opens in a browser context of its own, with storage of its own,
 // so that no test resumes another's game.
@@ -189,6 +190,8 @@ test('the first turn of score mode shows what the native game shows at a termina
   assert.equal(await transcript(page), expected);
 
   if (process.env.SCREENSHOT) {
+    // The dark theme here, the light one on the phone.
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
     await submit(page, 'v');
     await waitFor(page, 'reading');
     await page.type('#line', 'b 1 y');
@@ -598,6 +601,63 @@ test('a record that cannot be used is dropped and a new game starts with a notic
     assert.deepEqual(errors, [], name);
     await closeGame(page);
   }
+});
+
+test('two tabs play two games and keep each its own record', async () => {
+  const { page: first, errors, context } = await openGame();
+  const fresh = await transcript(first);
+  await toCommandPrompt(first);
+  // A second tab while the first plays: a new game, not the first one's.
+  const { page: second, errors: secondErrors } = await openPage({ context });
+  await second.goto(siteUrl);
+  await waitFor(second, 'reading');
+  assert.equal(await transcript(second), fresh);
+  await submit(second, '1');
+  await waitFor(second, 'reading');
+  const secondShown = await transcript(second);
+  // A tab in the background draws nothing.
+  await first.bringToFront();
+  await submit(first, 'v');
+  await waitFor(first, 'reading');
+  assert.equal(await storedRecords(first), 2);
+  const shown = [await transcript(first), secondShown];
+  assert.notEqual(shown[0], shown[1]);
+  for (const [at, page] of [first, second].entries()) {
+    await page.bringToFront();
+    await page.reload();
+    await waitFor(page, 'reading');
+    assert.equal(await transcript(page), shown[at], `tab ${at + 1} lost its game`);
+  }
+  assert.deepEqual(errors, []);
+  assert.deepEqual(secondErrors, []);
+  await closeGame(first);
+});
+
+test('where storage is refused the game goes on unsaved and the page says so once', async () => {
+  const { page, errors } = await openPage();
+  await page.evaluateOnNewDocument(() => {
+    Storage.prototype.setItem = function refuse() {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    };
+  });
+  await page.goto(siteUrl);
+  await waitFor(page, 'reading');
+  const fresh = await transcript(page);
+  await submit(page, '2');
+  await waitFor(page, 'reading');
+  const notice = () => page.$eval('#notice', (shown) => shown.textContent);
+  assert.ok((await notice()).length > 0, 'nothing said');
+  for (const line of ['', '', 'v']) {
+    await submit(page, line);
+    await waitFor(page, 'reading');
+    assert.equal(await notice(), '', 'said again');
+  }
+  assert.ok((await transcript(page)).includes('RESOURCE OVERVIEW'));
+  await page.reload();
+  await waitFor(page, 'reading');
+  assert.equal(await transcript(page), fresh);
+  assert.deepEqual(errors, []);
+  await closeGame(page);
 });
 
 // Score mode, ending every turn, until the people are gone and the game
