@@ -128,7 +128,7 @@ export async function claimGame(build) {
       // A reload may start before the page it replaces lets go of its lock.
       let release = () => {};
       if (haveLocks) {
-        release = await takeLock(id, id === mine ? 2000 : 0);
+        release = await takeLock(id, id === mine ? 3000 : 0);
         if (release === null) {
           continue;
         }
