@@ -1,280 +1,338 @@
 // The page's side of the console: the game's output goes to the transcript,
 // each line the player submits is echoed there as a terminal echoes it and
 // becomes the game's input, and the last key press may be any key or a tap.
-// The game itself, its rules and its texts, are all in tarnhold.wasm.
-'use strict';
+// The game is kept in the browser's storage as it is played, and a reload
+// replays it to where it was. The game itself, its rules and its texts, are
+// all in tarnhold.wasm.
+import { createTranscript } from './transcript.js';
+import { claimGame, newGame } from './record.js';
+import {
+  followVisibleHeight,
+  setUpKeys,
+  setUpOffline,
+  setUpSave,
+  setUpTextSize,
+} from './controls.js';
 
-(function () {
-  const transcript = document.getElementById('transcript');
-  const answer = document.getElementById('answer');
-  const line = document.getElementById('line');
-  const again = document.getElementById('again');
+// This build of the game, set when the site is built: a record made by
+// another build may not replay the same.
+const build = '@TARNHOLD_BUILD@';
 
-  // Like a terminal, the page keeps the last lines only.
-  const scrollbackLines = 10000;
+const transcriptElement = document.getElementById('transcript');
+const answer = document.getElementById('answer');
+const line = document.getElementById('line');
+const again = document.getElementById('again');
+const notice = document.getElementById('notice');
+const header = document.querySelector('header');
 
-  // The text drawn, a text node a piece, oldest first, and the text still to
-  // draw. New text is appended, never redrawn, so a long game costs nothing
-  // more per answer, and a screen reader hears only what is new.
-  const pieces = [];
-  let drawnLineEnds = 0;
-  let pending = '';
-  let pendingLineEnds = 0;
-  let drawPending = false;
+const transcript = createTranscript(transcriptElement);
+const encoder = new TextEncoder();
 
-  function countLineEnds(text) {
-    let count = 0;
-    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) {
-      count += 1;
+// The game being played. Each start makes a new one; a game left behind
+// (after Play again, or a replay that could not be used) hears no more.
+let game = null;
+
+// What the game is doing, on the body for the stylesheet and for tests:
+// running, reading (waiting for a line), key (waiting for any key), ended.
+function setState(state) {
+  document.body.dataset.state = state;
+}
+
+// A notice about the page, outside the transcript; it stays until the next
+// line is submitted.
+function say(text) {
+  notice.textContent = text;
+}
+
+function addInput(bytes) {
+  const joined = new Uint8Array(game.typed.length + bytes.length);
+  joined.set(game.typed);
+  joined.set(bytes, game.typed.length);
+  game.typed = joined;
+  if (game.wakeRead) {
+    game.wakeRead();
+  }
+}
+
+function takeInput(room) {
+  const bytes = game.typed.subarray(0, room);
+  game.typed = game.typed.subarray(bytes.length);
+  return bytes;
+}
+
+function remember(text) {
+  if (text !== '' && game.history[game.history.length - 1] !== text) {
+    game.history.push(text);
+  }
+  game.recalled = game.history.length;
+}
+
+function submit() {
+  const text = line.value;
+  line.value = '';
+  say('');
+  remember(text);
+  game.lines.push(text);
+  game.echoes.push(game.written);
+  if (!game.keeper.save(game.lines, game.echoes) && !game.unsavedSaid) {
+    game.unsavedSaid = true;
+    say('This browser does not let the page keep the game: it goes on, but a reload will start a new one.');
+  }
+  transcript.show(text + '\n');
+  addInput(encoder.encode(text + '\n'));
+}
+
+function endInput() {
+  game.inputEnded = true;
+  if (game.wakeRead) {
+    game.wakeRead();
+  }
+}
+
+function recall(step) {
+  const next = game.recalled + step;
+  if (next < 0 || next > game.history.length) {
+    return;
+  }
+  game.recalled = next;
+  line.value = next === game.history.length ? '' : game.history[next];
+  line.setSelectionRange(line.value.length, line.value.length);
+}
+
+answer.addEventListener('submit', (event) => {
+  event.preventDefault();
+  if (game && !game.inputEnded && game.replay === null) {
+    submit();
+  }
+});
+
+line.addEventListener('keydown', (event) => {
+  if (!game || game.wakeKey) {
+    return;
+  }
+  if (event.key === 'ArrowUp') {
+    event.preventDefault();
+    recall(-1);
+  } else if (event.key === 'ArrowDown') {
+    event.preventDefault();
+    recall(1);
+  } else if (event.ctrlKey && (event.key === 'd' || event.key === 'D')) {
+    // As at a terminal, Ctrl-D on an empty line ends the input.
+    event.preventDefault();
+    if (line.value === '') {
+      endInput();
     }
-    return count;
   }
+});
 
-  // The text after its first lines.
-  function dropLines(text, lines) {
-    let at = -1;
-    for (let left = lines; left > 0; left -= 1) {
-      at = text.indexOf('\n', at + 1);
-    }
-    return text.slice(at + 1);
+// The last key press: a key that types a character, Enter or Escape, or a
+// tap or click. A modifier alone, a shortcut, Tab and the like do not end
+// the game, nor does a scroll, which never makes a click. The controls above
+// the game keep working.
+const endingKeys = new Set(['Enter', 'Escape', 'Unidentified', 'Process']);
+
+function typesCharacter(event) {
+  const shortcut = (event.ctrlKey || event.metaKey) && !event.getModifierState('AltGraph');
+  return [...event.key].length === 1 && !shortcut;
+}
+
+function pressKey(event) {
+  event.preventDefault();
+  event.stopPropagation();
+  const wake = game.wakeKey;
+  game.wakeKey = null;
+  wake();
+}
+
+document.addEventListener('keydown', (event) => {
+  if (game && game.wakeKey && (typesCharacter(event) || endingKeys.has(event.key))) {
+    pressKey(event);
   }
+}, true);
 
-  // Drops the oldest lines once there are a tenth more than the scrollback,
-  // so that a flood of output costs little per piece.
-  function tooMany(lines) {
-    return lines > scrollbackLines + scrollbackLines / 10;
+document.addEventListener('click', (event) => {
+  if (game && game.wakeKey && !header.contains(event.target) &&
+      window.getSelection().isCollapsed) {
+    pressKey(event);
   }
+}, true);
 
-  function keepScrollback() {
-    if (!tooMany(drawnLineEnds)) {
-      return;
-    }
-    let drop = drawnLineEnds - scrollbackLines;
-    while (drop > 0) {
-      const oldest = pieces[0];
-      const lines = Math.min(drop, oldest.lineEnds);
-      if (lines === oldest.lineEnds) {
-        oldest.node.remove();
-        pieces.shift();
-      } else {
-        oldest.node.data = dropLines(oldest.node.data, lines);
-        oldest.lineEnds -= lines;
-      }
-      drop -= lines;
-      drawnLineEnds -= lines;
-    }
-  }
-
-  function draw() {
-    drawPending = false;
-    if (pending !== '') {
-      const node = document.createTextNode(pending);
-      transcript.appendChild(node);
-      pieces.push({ node: node, lineEnds: pendingLineEnds });
-      drawnLineEnds += pendingLineEnds;
-      pending = '';
-      pendingLineEnds = 0;
-      keepScrollback();
-    }
-    transcript.scrollTop = transcript.scrollHeight;
-  }
-
-  function show(text) {
-    pending += text;
-    pendingLineEnds += countLineEnds(text);
-    if (tooMany(pendingLineEnds)) {
-      pending = dropLines(pending, pendingLineEnds - scrollbackLines);
-      pendingLineEnds = scrollbackLines;
-    }
-    if (!drawPending) {
-      drawPending = true;
-      requestAnimationFrame(draw);
-    }
-  }
-
-  function clearTranscript() {
-    transcript.textContent = '';
-    pieces.length = 0;
-    drawnLineEnds = 0;
-    pending = '';
-    pendingLineEnds = 0;
-  }
-
-  // What the player has typed and the game has not read yet, and the game's
-  // read that is waiting for more.
-  const encoder = new TextEncoder();
-  let typed = new Uint8Array(0);
-  let inputEnded = false;
-  let wakeRead = null;
-  let wakeKey = null;
-
-  // What the game is doing, on the body for the stylesheet and for tests:
-  // running, reading (waiting for a line), key (waiting for any key), ended.
-  function setState(state) {
-    document.body.dataset.state = state;
-  }
-
-  function addInput(bytes) {
-    const joined = new Uint8Array(typed.length + bytes.length);
-    joined.set(typed);
-    joined.set(bytes, typed.length);
-    typed = joined;
-    if (wakeRead) {
-      wakeRead();
-    }
-  }
-
-  function takeInput(room) {
-    const bytes = typed.subarray(0, room);
-    typed = typed.subarray(bytes.length);
-    return bytes;
-  }
-
-  // Earlier lines, for Up and Down.
-  const history = [];
-  let recalled = 0;
-
-  function submit() {
-    const text = line.value;
+// An on-screen keyboard may type without a key event that says what it
+// typed: whatever comes into the input line is the last key.
+line.addEventListener('input', () => {
+  if (game && game.wakeKey) {
     line.value = '';
-    if (text !== '' && history[history.length - 1] !== text) {
-      history.push(text);
-    }
-    recalled = history.length;
-    show(text + '\n');
-    addInput(encoder.encode(text + '\n'));
-  }
-
-  function endInput() {
-    inputEnded = true;
-    if (wakeRead) {
-      wakeRead();
-    }
-  }
-
-  function recall(step) {
-    const next = recalled + step;
-    if (next < 0 || next > history.length) {
-      return;
-    }
-    recalled = next;
-    line.value = next === history.length ? '' : history[next];
-    line.setSelectionRange(line.value.length, line.value.length);
-  }
-
-  answer.addEventListener('submit', function (event) {
-    event.preventDefault();
-    if (!inputEnded) {
-      submit();
-    }
-    line.focus();
-  });
-
-  line.addEventListener('keydown', function (event) {
-    if (wakeKey) {
-      return;
-    }
-    if (event.key === 'ArrowUp') {
-      event.preventDefault();
-      recall(-1);
-    } else if (event.key === 'ArrowDown') {
-      event.preventDefault();
-      recall(1);
-    } else if (event.ctrlKey && (event.key === 'd' || event.key === 'D')) {
-      // As at a terminal, Ctrl-D on an empty line ends the input.
-      event.preventDefault();
-      if (line.value === '') {
-        endInput();
-      }
-    }
-  });
-
-  // The last key press: any key, or a tap or click anywhere on the page.
-  function keyPressed(event) {
-    if (!wakeKey) {
-      return;
-    }
-    event.preventDefault();
-    const wake = wakeKey;
-    wakeKey = null;
+    const wake = game.wakeKey;
+    game.wakeKey = null;
     wake();
   }
-  document.addEventListener('keydown', keyPressed, true);
-  document.addEventListener('pointerdown', keyPressed, true);
+});
 
-  const decoder = new TextDecoder();
-  let gameOver = false;
-
-  function gameEnded() {
-    if (gameOver) {
-      return;
-    }
-    gameOver = true;
-    setState('ended');
-    show(decoder.decode() + 'The game has ended.\n');
-    answer.hidden = true;
-    again.hidden = false;
-    again.focus();
+function gameEnded() {
+  if (game.over) {
+    return;
   }
+  game.over = true;
+  game.keeper.end();
+  setState('ended');
+  transcript.show(game.decoder.decode() + 'The game has ended.\n');
+  answer.hidden = true;
+  again.hidden = false;
+  again.focus();
+}
 
-  function startGame() {
-    clearTranscript();
-    typed = new Uint8Array(0);
-    inputEnded = false;
-    wakeRead = null;
-    wakeKey = null;
-    gameOver = false;
-    history.length = 0;
-    recalled = 0;
-    show('');
-    setState('running');
-    again.hidden = true;
-    answer.hidden = false;
-    line.value = '';
-    line.focus();
-    createTarnhold({
-      tarnholdWrite: function (bytes) {
-        show(decoder.decode(bytes, { stream: true }));
-      },
-      tarnholdWaiting: function () {
-        return typed.length > 0 || inputEnded;
-      },
-      tarnholdRead: function (room) {
-        return new Promise(function (resolve) {
-          function read() {
-            if (typed.length > 0 || inputEnded) {
-              wakeRead = null;
-              setState('running');
-              resolve(takeInput(room));
-            } else {
-              wakeRead = read;
-              setState('reading');
-            }
-          }
-          read();
-        });
-      },
-      tarnholdKey: function () {
-        return new Promise(function (resolve) {
-          setState('key');
-          wakeKey = function () {
-            setState('running');
-            resolve();
-          };
-        });
-      },
-      tarnholdEnded: gameEnded,
-      print: function () {},
-      printErr: function (text) {
-        console.error(text);
-      },
-    });
+// The transcript as it was: the game's output with each line echoed where
+// it was submitted. Null if the output is shorter than the record says.
+function rebuiltTranscript(output, lines, echoes) {
+  if (lines.length > 0 && echoes[echoes.length - 1] > output.length) {
+    return null;
   }
-
-  again.addEventListener('click', function (event) {
-    event.stopPropagation();
-    startGame();
+  let text = '';
+  let from = 0;
+  lines.forEach((submitted, at) => {
+    text += output.slice(from, echoes[at]) + submitted + '\n';
+    from = echoes[at];
   });
+  return text + output.slice(from);
+}
 
-  startGame();
-})();
+// The replay has come to where the game waits for the player: the
+// transcript is shown as it was, at once, and not read out again. Returns
+// false when the record does not fit the game, which then starts afresh.
+function finishReplay() {
+  const shown = rebuiltTranscript(game.replay, game.lines, game.echoes);
+  game.replay = null;
+  if (shown === null) {
+    game.keeper.end();
+    startNewGame(true);
+    return false;
+  }
+  game.lines.forEach(remember);
+  transcriptElement.setAttribute('aria-live', 'off');
+  transcript.show(shown);
+  transcript.draw();
+  setTimeout(() => transcriptElement.setAttribute('aria-live', 'polite'), 100);
+  say('Your game was kept: it goes on where you left it.');
+  return true;
+}
+
+// Starts a game; a record given is replayed first, its lines all typed
+// ahead, and its output kept back until the replay is done.
+function startGame(keeper, record) {
+  transcript.clear();
+  const current = {
+    keeper,
+    typed: new Uint8Array(0),
+    inputEnded: false,
+    wakeRead: null,
+    wakeKey: null,
+    over: false,
+    history: [],
+    recalled: 0,
+    lines: record ? record.lines.slice() : [],
+    echoes: record ? record.echoes.slice() : [],
+    written: 0, // characters of output, where the next echo goes
+    replay: record ? '' : null,
+    unsavedSaid: false,
+    decoder: new TextDecoder(),
+  };
+  game = current;
+  if (record) {
+    addInput(encoder.encode(record.lines.map((text) => text + '\n').join('')));
+  }
+  transcript.show('');
+  setState('running');
+  again.hidden = true;
+  answer.hidden = false;
+  line.value = '';
+  line.focus();
+  // A game left behind waits for ever: none of its calls reach the page.
+  const live = () => game === current;
+  createTarnhold({
+    tarnholdClock: () => current.keeper.clock,
+    tarnholdWrite(bytes) {
+      if (!live()) {
+        return;
+      }
+      const text = current.decoder.decode(bytes, { stream: true });
+      current.written += text.length;
+      if (current.replay !== null) {
+        current.replay += text;
+      } else {
+        transcript.show(text);
+      }
+    },
+    tarnholdWaiting() {
+      return current.typed.length > 0 || current.inputEnded;
+    },
+    tarnholdRead(room) {
+      return new Promise((resolve) => {
+        function read() {
+          if (!live()) {
+            return;
+          }
+          if (current.typed.length > 0 || current.inputEnded) {
+            current.wakeRead = null;
+            setState('running');
+            resolve(takeInput(room));
+          } else if (current.replay === null || finishReplay()) {
+            current.wakeRead = read;
+            setState('reading');
+          }
+        }
+        read();
+      });
+    },
+    tarnholdKey() {
+      return new Promise((resolve) => {
+        if (!live() || (current.replay !== null && !finishReplay())) {
+          return;
+        }
+        setState('key');
+        current.wakeKey = () => {
+          setState('running');
+          resolve();
+        };
+      });
+    },
+    tarnholdEnded() {
+      if (live() && (current.replay === null || finishReplay())) {
+        gameEnded();
+      }
+    },
+    print() {},
+    printErr(text) {
+      console.error(text);
+    },
+  });
+}
+
+async function startNewGame(recordDropped) {
+  if (recordDropped) {
+    say('The kept game could not be used, so a new game has started.');
+  }
+  startGame(await newGame(build), null);
+}
+
+again.addEventListener('click', (event) => {
+  event.stopPropagation();
+  game.keeper.end();
+  say('');
+  startNewGame(false);
+});
+
+setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'), () => {
+  transcriptElement.scrollTop = transcriptElement.scrollHeight;
+});
+setUpSave(document.getElementById('save'), () => transcript.text());
+setUpKeys(document.querySelector('.keys'), line);
+followVisibleHeight(() => {
+  transcriptElement.scrollTop = transcriptElement.scrollHeight;
+});
+
+const claim = await claimGame(build);
+if (claim.damaged) {
+  say('The kept game could not be used, so a new game has started.');
+}
+startGame(claim.game, claim.record);
+setUpOffline();

@@ -1,11 +1,21 @@
 # TARNHOLD in the web browser: the same game compiled to WebAssembly. The
-# whole site goes to site/ in the build folder: index.html, its stylesheet
-# and script, tarnhold.js and tarnhold.wasm, all with relative paths, so it
-# can be served from any folder of any static host. tarnhold_node.js is the
+# whole site goes to site/ in the build folder: the page and its styles and
+# scripts, tarnhold.js and tarnhold.wasm, the rules made from the manual
+# page, the app's manifest and icons and the service worker that keeps it
+# all offline, with relative paths only, so that it can be served from any
+# folder of any static host. Every file depends on the sources alone: two
+# builds of the same source give the same bytes. tarnhold_node.js is the
 # same game for node, reading standard input, which the tests play beside the
 # page. Included by CMakeLists.txt when building with emscripten.
 
 set(site_dir ${PROJECT_BINARY_DIR}/site)
+
+find_program(TARNHOLD_MANDOC mandoc)
+if(NOT TARNHOLD_MANDOC)
+  message(FATAL_ERROR "The page's rules are made from the manual page by mandoc, "
+    "which is missing: apt-get install mandoc")
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # Every read that would wait for the player awaits the page instead. The
 # console tells the page when the game is over, so the runtime need not exit.
@@ -14,11 +24,36 @@ set(game_link_options
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1)
 
+# The page's game has no files to read, and reads its clock from the page.
+# It is linked for size, as it is loaded before the game can start: the
+# smaller allocator, the runtime without what the page never hands it.
+#
+# Asyncify saves and restores the stack of every function that may be on it
+# when a read waits for the player, and must assume that any call through a
+# pointer may lead there. The game reads only through the console's own
+# buffer, never through these, which only write, convert or format, or are
+# wide or C streams the game never uses: left as they are, they make the
+# game a sixth smaller to load.
+set(never_waiting
+  *wchar_t* *printf* __toread __uflow __fwritex fflush
+  std::__2::__stdoutbuf* std::__2::__stdinbuf* std::__2::codecvt* std::__2::locale*
+  std::__2::num_put* std::__2::money* std::__2::time_* std::__2::messages*
+  std::__2::collate* std::__2::numpunct*)
+list(JOIN never_waiting "," never_waiting)
 target_link_options(tarnhold PRIVATE ${game_link_options}
+  "SHELL:-sASYNCIFY_REMOVE=[${never_waiting}]"
+  -Oz
   -sENVIRONMENT=web
+  -sFILESYSTEM=0
+  -sMALLOC=emmalloc
+  -sTEXTDECODER=2
+  -sINCOMING_MODULE_JS_API=[tarnholdClock,tarnholdWrite,tarnholdWaiting,tarnholdRead,tarnholdKey,tarnholdEnded,print,printErr]
   -sMODULARIZE=1
-  -sEXPORT_NAME=createTarnhold)
-set_target_properties(tarnhold PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site_dir})
+  -sEXPORT_NAME=createTarnhold
+  --js-library ${PROJECT_SOURCE_DIR}/web/clock.js)
+set_target_properties(tarnhold PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${site_dir}
+  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/clock.js)
 
 add_executable(tarnhold_node src/newStrat.cpp)
 target_link_libraries(tarnhold_node PRIVATE tarnhold_core tarnhold_warnings)
@@ -28,9 +63,45 @@ target_link_options(tarnhold_node PRIVATE ${game_link_options}
   --pre-js ${PROJECT_SOURCE_DIR}/web/node_host.js)
 set_target_properties(tarnhold_node PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/node_host.js)
 
-foreach(file IN ITEMS index.html style.css page.js)
+set(copied_files index.html style.css rules.css transcript.js record.js controls.js
+  manifest.webmanifest)
+foreach(file IN LISTS copied_files)
   configure_file(web/${file} ${site_dir}/${file} COPYONLY)
 endforeach()
+
+# The app's icons, drawn by a script of the project's own.
+set(icons ${site_dir}/icon-192.png ${site_dir}/icon-512.png)
+add_custom_command(OUTPUT ${icons}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/icons.py ${site_dir}
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/icons.py
+  COMMENT "Drawing the app's icons"
+  VERBATIM)
+
+# The rules, from the manual page.
+add_custom_command(OUTPUT ${site_dir}/rules.html
+  COMMAND ${CMAKE_COMMAND} -DMANDOC=${TARNHOLD_MANDOC}
+    -DMANUAL=${PROJECT_SOURCE_DIR}/man/tarnhold.6
+    -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/rules.html.in
+    -DOUTPUT=${site_dir}/rules.html
+    -P ${PROJECT_SOURCE_DIR}/web/rules.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/tarnhold.6 ${PROJECT_SOURCE_DIR}/web/rules.html.in
+    ${PROJECT_SOURCE_DIR}/web/rules.cmake
+  COMMENT "Making the rules page from the manual page"
+  VERBATIM)
+
+# page.js and sw.js, stamped with the versions of the game and of the site.
+set(kept_files ${copied_files} rules.html icon-192.png icon-512.png page.js tarnhold.js
+  tarnhold.wasm)
+list(JOIN kept_files "," kept_list)
+list(TRANSFORM copied_files PREPEND ${site_dir}/ OUTPUT_VARIABLE copied_paths)
+add_custom_command(OUTPUT ${site_dir}/page.js ${site_dir}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site_dir} -DSOURCE=${PROJECT_SOURCE_DIR}/web
+    -DFILES=${kept_list} -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
+  DEPENDS tarnhold ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/sw.js
+    ${PROJECT_SOURCE_DIR}/web/stamp.cmake ${copied_paths} ${icons} ${site_dir}/rules.html
+  COMMENT "Stamping the site with its version"
+  VERBATIM)
+add_custom_target(site ALL DEPENDS ${site_dir}/page.js ${site_dir}/sw.js)
 
 include(CTest)
 if(BUILD_TESTING)

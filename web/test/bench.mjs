@@ -1,4 +1,5 @@
-// The page's budgets, measured: what it loads (gzip-compressed), the time
+// The page's budgets, measured: what it loads before the mode prompt, and
+// what the whole site holds (gzip-compressed), the time
 // from navigation to the mode prompt on screen in headless Chromium, and one
 // 100-turn scripted game in the page, under node and native, side by side.
 // Reports only; the figures depend on the machine.
@@ -15,17 +16,17 @@ import puppeteer from 'puppeteer-core';
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const runs = 5;
 
+const packedSize = {};
 let total = 0;
 console.log('| file | bytes | gzip -9 |');
 console.log('|---|---|---|');
 for (const name of readdirSync(process.env.SITE_DIR).sort()) {
   const bytes = readFileSync(join(process.env.SITE_DIR, name));
-  const packed = gzipSync(bytes, { level: 9 }).length;
-  total += packed;
-  console.log(`| ${name} | ${bytes.length} | ${packed} |`);
+  packedSize[name] = gzipSync(bytes, { level: 9 }).length;
+  total += packedSize[name];
+  console.log(`| ${name} | ${bytes.length} | ${packedSize[name]} |`);
 }
-console.log(`| all | | ${total} |`);
-console.log(total <= 150 * 1024 ? 'budget met: at most 150 KB compressed' : 'BUDGET MISSED: over 150 KB compressed');
+console.log(`| the whole site | | ${total} |`);
 
 const profile = mkdtempSync(join(tmpdir(), 'tarnhold-bench-'));
 const browser = await puppeteer.launch({
@@ -37,17 +38,30 @@ const browser = await puppeteer.launch({
 });
 const drawn = () => new Promise((done) => requestAnimationFrame(() => done()));
 
-// From navigation to the mode prompt drawn, in a fresh page with no cache.
+// From navigation to the mode prompt drawn, in a fresh page with no cache
+// and no storage; and the files it loaded by then.
 const startUps = [];
+let loaded = new Set();
 for (let run = 0; run < runs; run += 1) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
   await page.setCacheEnabled(false);
+  const requested = new Set();
+  page.on('requestfinished', (request) => {
+    requested.add(decodeURIComponent(new URL(request.url()).pathname.split('/').pop() || 'index.html'));
+  });
   await page.goto(process.env.SITE_URL);
   await page.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
   await page.evaluate(drawn);
   startUps.push(await page.evaluate(() => performance.now()));
-  await page.close();
+  loaded = requested;
+  await context.close();
 }
+const beforePrompt = [...loaded].sort();
+const firstLoad = beforePrompt.reduce((sum, name) => sum + (packedSize[name] ?? 0), 0);
+console.log(`loaded before the mode prompt: ${firstLoad} B gzip -9 (${beforePrompt.join(', ')})`);
+console.log(firstLoad <= 95 * 1024 ? 'budget met: at most 95 KB compressed before the mode prompt'
+  : 'BUDGET MISSED: over 95 KB compressed before the mode prompt');
 const native = process.env.NATIVE_GAME;
 const nativeStartUps = [];
 for (let run = 0; run < runs; run += 1) {
@@ -62,7 +76,7 @@ console.log(median(startUps) <= 500 ? 'budget met: the page starts within 0.5 s'
 // The whole script as one typed-ahead line: every line end of the script is
 // one character that a wait for Enter takes, and a blank serves as well.
 const script = readFileSync(process.env.SCRIPT, 'utf8');
-const page = await browser.newPage();
+const page = await (await browser.createBrowserContext()).newPage();
 await page.goto(process.env.SITE_URL);
 await page.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
 const inPage = await page.evaluate(async (line) => {

@@ -32,6 +32,6 @@ fi
 source "$web/test/serve.sh"
 serve_folder "$(dirname "$site")"
 
-SITE_URL="http://127.0.0.1:$port/$(basename "$site")/" NODE_GAME="$node_game" \
+SITE_URL="http://127.0.0.1:$port/$(basename "$site")/" SITE_DIR="$site" NODE_GAME="$node_game" \
     NATIVE_GAME="$native_game" CHROMIUM="$chromium" \
     node "$web/test/browser_test.mjs"

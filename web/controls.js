@@ -1,0 +1,118 @@
+// What the page adds around the game: the text-size control, saving the
+// transcript, the row of answer keys on touch screens, the page following
+// the part of the window an on-screen keyboard leaves, and offline play.
+
+const textSizeKey = 'tarnhold-text-size';
+// Times the browser's own font size.
+const textSizes = [0.75, 0.875, 1, 1.125, 1.25, 1.5, 1.75, 2];
+const defaultTextSize = 2;
+
+function storedTextSize() {
+  try {
+    const stored = Number(window.localStorage.getItem(textSizeKey));
+    const at = textSizes.indexOf(stored);
+    return at === -1 ? defaultTextSize : at;
+  } catch {
+    return defaultTextSize;
+  }
+}
+
+// Smaller and larger, remembered for the next visit.
+export function setUpTextSize(smaller, larger, sizeChanged) {
+  let size = storedTextSize();
+  function apply() {
+    document.documentElement.style.setProperty('--text-size', String(textSizes[size]));
+    smaller.disabled = size === 0;
+    larger.disabled = size === textSizes.length - 1;
+  }
+  function step(by) {
+    size = Math.min(Math.max(size + by, 0), textSizes.length - 1);
+    apply();
+    try {
+      window.localStorage.setItem(textSizeKey, String(textSizes[size]));
+    } catch {
+      // Kept for this visit only.
+    }
+    sizeChanged();
+  }
+  smaller.addEventListener('click', () => step(-1));
+  larger.addEventListener('click', () => step(1));
+  apply();
+}
+
+// Downloads the transcript as a text file, as it is on the screen.
+export function setUpSave(button, transcriptText) {
+  button.addEventListener('click', () => {
+    const file = new Blob([transcriptText()], { type: 'text/plain;charset=utf-8' });
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(file);
+    link.download = 'tarnhold-transcript.txt';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  });
+}
+
+// Each key types its letter into the input line where the caret is, as a
+// keyboard would; the Enter key submits the form. The keys leave the focus
+// where it was, so an on-screen keyboard neither opens nor closes.
+export function setUpKeys(keys, line) {
+  keys.addEventListener('pointerdown', (event) => {
+    if (event.target.closest('button')) {
+      event.preventDefault();
+    }
+  });
+  keys.addEventListener('click', (event) => {
+    const key = event.target.closest('button[data-key]');
+    if (!key) {
+      return;
+    }
+    const start = line.selectionStart ?? line.value.length;
+    const end = line.selectionEnd ?? line.value.length;
+    line.setRangeText(key.dataset.key, start, end, 'end');
+    line.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+
+// The page is as tall as the part of the window that can be seen, so that
+// the prompt and the input line stay in view when an on-screen keyboard
+// opens. Browsers that resize the page for the keyboard need nothing; the
+// others only shrink the visual viewport.
+export function followVisibleHeight(keepInView) {
+  const visible = window.visualViewport;
+  if (!visible) {
+    return;
+  }
+  function follow() {
+    if (visible.scale > 1.01) {
+      return; // pinch-zoomed: the page keeps its height
+    }
+    document.documentElement.style.setProperty('--visible-height', `${visible.height}px`);
+    if (window.scrollY !== 0) {
+      window.scrollTo(0, 0);
+    }
+    keepInView();
+  }
+  visible.addEventListener('resize', follow);
+  follow();
+}
+
+// The service worker keeps every file of the site, so that a second visit
+// plays offline. It is registered once the game runs, not to compete with
+// its loading.
+export function setUpOffline() {
+  if (!('serviceWorker' in navigator)) {
+    return;
+  }
+  const register = () => {
+    navigator.serviceWorker.register('sw.js').catch(() => {
+      // Online play goes on without it.
+    });
+  };
+  if (document.readyState === 'complete') {
+    register();
+  } else {
+    window.addEventListener('load', register, { once: true });
+  }
+}

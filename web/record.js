@@ -1,0 +1,206 @@
+// The record of the game being played, kept in the browser's local storage
+// so that a reload, a tab closed and opened again, or a tab the browser
+// discarded comes back to the same game. A record holds the clock reading
+// the game started with, each line the player submitted, and where in the
+// game's output each line was echoed: replayed from the start with that
+// clock, the game writes the same output and draws the same numbers, and the
+// echoes put back in their places make the same transcript. No state of the
+// game is kept in any other form.
+//
+// Each game has a record of its own, and a tab holds a lock on the game it
+// plays, so that two tabs never write one record. A tab remembers its game
+// in its session storage, which survives a reload and a discard; a new tab
+// takes up a record that no open tab holds.
+
+const recordPrefix = 'tarnhold-game-';
+const tabKey = 'tarnhold-tab-game';
+const recordFormat = 1;
+
+function localStore() {
+  try {
+    return window.localStorage;
+  } catch {
+    return null; // storage denied
+  }
+}
+
+function sessionGet(key) {
+  try {
+    return window.sessionStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function sessionSet(key, value) {
+  try {
+    window.sessionStorage.setItem(key, value);
+  } catch {
+    // Without session storage a reload finds the game as a new tab would.
+  }
+}
+
+function newGameId() {
+  if (window.crypto && typeof window.crypto.randomUUID === 'function') {
+    return window.crypto.randomUUID();
+  }
+  return Math.random().toString(36).slice(2) + Math.random().toString(36).slice(2);
+}
+
+// A record as stored, or null when it is not one this build can replay.
+function parseRecord(stored, build) {
+  let record;
+  try {
+    record = JSON.parse(stored);
+  } catch {
+    return null;
+  }
+  if (record === null || typeof record !== 'object' || record.format !== recordFormat ||
+      record.build !== build || !Number.isFinite(record.clock) ||
+      !Array.isArray(record.lines) || !Array.isArray(record.echoes) ||
+      record.lines.length !== record.echoes.length || record.lines.length === 0) {
+    return null;
+  }
+  let last = 0;
+  for (let at = 0; at < record.lines.length; at += 1) {
+    const line = record.lines[at];
+    const echo = record.echoes[at];
+    if (typeof line !== 'string' || line.includes('\n') || !Number.isSafeInteger(echo) ||
+        echo < last) {
+      return null;
+    }
+    last = echo;
+  }
+  return { clock: record.clock, lines: record.lines, echoes: record.echoes };
+}
+
+// Holds the named lock until release() is called or the page goes away.
+// Resolves to release(), or to null when the lock is not had in time.
+function takeLock(name, waitMs) {
+  return new Promise((resolve) => {
+    const options = waitMs > 0 ? { signal: AbortSignal.timeout(waitMs) } : { ifAvailable: true };
+    navigator.locks
+      .request(`tarnhold ${name}`, options, (lock) => {
+        if (lock === null) {
+          resolve(null);
+          return undefined;
+        }
+        return new Promise((release) => resolve(release));
+      })
+      .catch(() => resolve(null));
+  });
+}
+
+// The games to try, this tab's own first, then the latest started.
+function candidateIds(store) {
+  const mine = sessionGet(tabKey);
+  const others = [];
+  for (let at = 0; at < store.length; at += 1) {
+    const key = store.key(at);
+    if (key !== null && key.startsWith(recordPrefix) && key !== recordPrefix + mine) {
+      let clock = 0;
+      try {
+        clock = Number(JSON.parse(store.getItem(key)).clock) || 0;
+      } catch {
+        // Damaged: tried last, and dropped when tried.
+      }
+      others.push({ id: key.slice(recordPrefix.length), clock });
+    }
+  }
+  others.sort((a, b) => b.clock - a.clock);
+  const ids = others.map((other) => other.id);
+  if (mine !== null && store.getItem(recordPrefix + mine) !== null) {
+    ids.unshift(mine);
+  }
+  return { ids, mine };
+}
+
+// Finds the game this tab should play. Resolves to { game, record, damaged }:
+// game is the keeper of the game's record, record the record to replay or
+// null for a new game, and damaged tells that a record was found and dropped.
+export async function claimGame(build) {
+  const store = localStore();
+  const haveLocks = Boolean(navigator.locks);
+  let damaged = false;
+  if (store !== null) {
+    const { ids, mine } = candidateIds(store);
+    for (const id of ids) {
+      // A reload may start before the page it replaces lets go of its lock.
+      let release = () => {};
+      if (haveLocks) {
+        release = await takeLock(id, id === mine ? 3000 : 0);
+        if (release === null) {
+          continue;
+        }
+      } else if (id !== mine) {
+        continue; // without locks, only this tab's own game is safe to take
+      }
+      const record = parseRecord(store.getItem(recordPrefix + id), build);
+      if (record !== null) {
+        sessionSet(tabKey, id);
+        return { game: keeper(id, build, record.clock, release), record, damaged };
+      }
+      damaged = store.getItem(recordPrefix + id) !== null;
+      try {
+        store.removeItem(recordPrefix + id);
+      } catch {
+        // Nothing more can be done with it.
+      }
+      release();
+      break;
+    }
+  }
+  return { game: await newGame(build), record: null, damaged };
+}
+
+// A fresh game, with a clock reading of its own to start from.
+export async function newGame(build) {
+  const id = newGameId();
+  let release = () => {};
+  if (navigator.locks) {
+    release = (await takeLock(id, 0)) || release;
+  }
+  sessionSet(tabKey, id);
+  return keeper(id, build, Date.now(), release);
+}
+
+// Keeps one game's record: save() after every submitted line, drop() when
+// the game is over. save() returns false once storage has failed; the game
+// then goes on unsaved, and its stale record is removed.
+function keeper(id, build, clock, release) {
+  const key = recordPrefix + id;
+  let failed = false;
+  function drop() {
+    try {
+      localStore()?.removeItem(key);
+    } catch {
+      // Denied: there is nothing stored either.
+    }
+  }
+  return {
+    clock,
+    save(lines, echoes) {
+      if (failed) {
+        return false;
+      }
+      try {
+        const store = localStore();
+        if (store === null) {
+          throw new Error('no storage');
+        }
+        store.setItem(key, JSON.stringify({ format: recordFormat, build, clock, lines, echoes }));
+        return true;
+      } catch {
+        failed = true;
+        drop();
+        return false;
+      }
+    },
+    drop,
+    // Drops the record and lets another tab have the lock.
+    end() {
+      drop();
+      release();
+    },
+  };
+}

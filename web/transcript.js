@@ -1,0 +1,182 @@
+// The transcript: the game's output and the player's echoed lines, drawn as
+// a terminal draws them. New text is appended, never redrawn, so a long game
+// costs nothing more per answer, and a screen reader hears only what is new.
+
+// Like a terminal, the page keeps the last lines only: the oldest go a
+// thousand at a time once there are more than this. What is kept depends on
+// the number of lines written and on nothing else, so a resumed game shows
+// exactly the lines it showed before.
+const scrollbackLines = 10000;
+const dropStep = 1000;
+
+// A row of columns, such as those of the resource overview: a gap of two or
+// more blanks between words. Such a row never wraps; prose does.
+const aligned = /\S {2,}\S/;
+
+function countLineEnds(text) {
+  let count = 0;
+  for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) {
+    count += 1;
+  }
+  return count;
+}
+
+// The text after its first lines.
+function dropLines(text, lines) {
+  let at = -1;
+  for (let left = lines; left > 0; left -= 1) {
+    at = text.indexOf('\n', at + 1);
+  }
+  return text.slice(at + 1);
+}
+
+// How many of the lines written so far the transcript no longer shows.
+function droppedLines(written) {
+  return written < scrollbackLines + dropStep
+    ? 0
+    : Math.floor((written - scrollbackLines) / dropStep) * dropStep;
+}
+
+export function createTranscript(element) {
+  // The text drawn, a node a piece, oldest first: a text node, or a row of
+  // columns in a span of its own. Then the text still to draw.
+  const pieces = [];
+  // Line ends written since the game started: dropped, drawn or pending.
+  let written = 0;
+  let dropped = 0;
+  let drawnLines = 0;
+  let pending = '';
+  let pendingLines = 0;
+  let drawPending = false;
+  // The last line drawn when it has no line end yet (a prompt, mostly).
+  let openLine = '';
+
+  function addPiece(text, row) {
+    const node = document.createTextNode(text);
+    let holder = node;
+    if (row) {
+      holder = document.createElement('span');
+      holder.className = 'row';
+      holder.appendChild(node);
+    }
+    element.appendChild(holder);
+    pieces.push({ node, holder, lineEnds: countLineEnds(text) });
+  }
+
+  // Draws whole lines as runs of prose and runs of rows. The first line may
+  // finish the open line; if that makes it a row, the open part moves into
+  // the row, which is rare: output is cut mid-line only at a prompt or at
+  // the end of a large block.
+  function addLines(text) {
+    const firstEnd = text.indexOf('\n');
+    const first = firstEnd === -1 ? text : text.slice(0, firstEnd);
+    if (openLine !== '' && aligned.test(openLine + first) && !aligned.test(openLine)) {
+      const last = pieces[pieces.length - 1];
+      last.node.data = last.node.data.slice(0, -openLine.length);
+      if (last.node.data === '') {
+        last.holder.remove();
+        pieces.pop();
+      }
+      text = openLine + text;
+      openLine = '';
+    }
+    let run = '';
+    let runIsRow = false;
+    let start = 0;
+    while (start < text.length) {
+      const end = text.indexOf('\n', start);
+      const stop = end === -1 ? text.length : end + 1;
+      const line = text.slice(start, stop);
+      const lineIsRow = aligned.test(start === 0 ? openLine + line : line);
+      if (run !== '' && lineIsRow !== runIsRow) {
+        addPiece(run, runIsRow);
+        run = '';
+      }
+      run += line;
+      runIsRow = lineIsRow;
+      start = stop;
+    }
+    if (run !== '') {
+      addPiece(run, runIsRow);
+    }
+    const lastEnd = text.lastIndexOf('\n');
+    openLine = lastEnd === -1 ? openLine + text : text.slice(lastEnd + 1);
+  }
+
+  function keepScrollback() {
+    let drop = droppedLines(written) - dropped;
+    while (drop > 0 && pieces.length > 0) {
+      const oldest = pieces[0];
+      const lines = Math.min(drop, oldest.lineEnds);
+      if (lines === oldest.lineEnds && oldest.node.data.endsWith('\n')) {
+        oldest.holder.remove();
+        pieces.shift();
+      } else {
+        oldest.node.data = dropLines(oldest.node.data, lines);
+        oldest.lineEnds -= lines;
+      }
+      drop -= lines;
+      dropped += lines;
+      drawnLines -= lines;
+    }
+  }
+
+  function draw() {
+    drawPending = false;
+    if (pending !== '') {
+      addLines(pending);
+      drawnLines += pendingLines;
+      pending = '';
+      pendingLines = 0;
+      keepScrollback();
+    }
+    element.scrollTop = element.scrollHeight;
+  }
+
+  // Text is drawn at the next frame, all that came by then at once.
+  function show(text) {
+    const lineEnds = countLineEnds(text);
+    written += lineEnds;
+    pending += text;
+    pendingLines += lineEnds;
+    // A flood of output is cut before it is drawn: once the text waiting
+    // holds more lines than are ever shown, nothing drawn before stays, and
+    // what would be dropped is never drawn at all.
+    if (pendingLines >= scrollbackLines + dropStep) {
+      element.textContent = '';
+      pieces.length = 0;
+      openLine = '';
+      dropped += drawnLines;
+      drawnLines = 0;
+      const cut = droppedLines(written) - dropped;
+      pending = dropLines(pending, cut);
+      pendingLines -= cut;
+      dropped += cut;
+    }
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(draw);
+    }
+  }
+
+  function clear() {
+    element.textContent = '';
+    pieces.length = 0;
+    written = 0;
+    dropped = 0;
+    drawnLines = 0;
+    pending = '';
+    pendingLines = 0;
+    openLine = '';
+  }
+
+  // Draws what is pending now, for a reader that must see all of it.
+  function text() {
+    if (drawPending) {
+      draw();
+    }
+    return element.textContent;
+  }
+
+  return { show, clear, text, draw };
+}
