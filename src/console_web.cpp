@@ -4,7 +4,12 @@
 #include "console_platform.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <emscripten.h>
+
+// The page's clock (web/clock.js) hands the game its time() as a 32-bit
+// whole number of seconds.
+static_assert(sizeof(std::time_t) == 4, "web/clock.js writes time_t as 32 bits");
 
 namespace {
 

@@ -24,8 +24,10 @@ fail() {
 # with setpriv); its log is kept beside it and shown when it fails.
 release() {
     local dir=$1 mask=$2 zone=$3 user=${4:-}
-    mkdir -p "$(dirname "$dir")"
-    git clone -q "$checkout" "$dir"
+    (umask 022 && mkdir -p "$(dirname "$dir")")
+    # No hard links into the checkout's objects: the clone may be handed to
+    # another user.
+    git clone -q --no-local "$checkout" "$dir"
     local as=()
     if [ -n "$user" ]; then
         chown -R "$user" "$dir"

@@ -20,18 +20,8 @@ fail() {
 limit=120
 
 session=
-screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
-last_line() { screen | grep -v '^ *$' | tail -n 1; }
-
-# Waits until the line the cursor stands on ends with the given prompt.
-wait_for_prompt() {
-    local end=$((SECONDS + limit))
-    while [ $SECONDS -lt $end ]; do
-        case "$(last_line)" in *"$1") return 0 ;; esac
-        sleep 0.05
-    done
-    fail "no prompt '$1' within $limit s"
-}
+# shellcheck source=tests/tmux_play.sh
+source "$(dirname "$0")/tmux_play.sh"
 
 wait_for_file() {
     local end=$((SECONDS + limit))
@@ -41,8 +31,6 @@ wait_for_file() {
     done
     fail "$2 within $limit s"
 }
-
-type_keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
 
 start_game() {
     rm -f "$work/before" "$work/after" "$work/status"
@@ -67,38 +55,8 @@ check_terminal_restored() {
 
 # A goal-based game played to its end by ending every turn at once.
 start_game 1
-wait_for_prompt "you'd like to play:"
-type_keys 1 Enter
-wait_for_prompt "Press enter to begin the game."
-type_keys Enter
-wait_for_prompt "Press enter for command menu."
-type_keys Enter
-wait_for_prompt "V to view resources):"
-type_keys b Enter
-wait_for_prompt "How many houses do you want to build?"
-type_keys 1 Enter
-wait_for_prompt "Y or N?"
-type_keys y Enter
-screen | grep -q "Building complete." || fail "no building"
-# Answers each prompt once it is on the screen: Enter for the menu, Z for
-# the command, until the end-of-game pause.
-turns=0
-end=$((SECONDS + limit * 5))
-while [ $SECONDS -lt $end ]; do
-    line=$(last_line)
-    case "$line" in
-    *"Press any key to continue . . .") break ;;
-    *"Press enter for command menu.") type_keys Enter ;;
-    *"V to view resources):") type_keys z Enter && turns=$((turns + 1)) ;;
-    *) sleep 0.02 && continue ;;
-    esac
-    # Wait for the keys to show, so that nothing is typed twice.
-    typed=$((SECONDS + limit))
-    while [ "$(last_line)" = "$line" ] && [ $SECONDS -lt $typed ]; do
-        sleep 0.02
-    done
-done
-case "$(last_line)" in *"Press any key to continue . . .") ;; *) fail "the game did not end" ;; esac
+build_a_house_in_mode 1
+end_turns_until_the_last_key
 screen | grep -q "Your population has fallen to zero. Game over." || fail "no game over"
 sleep 0.3
 [ ! -e "$work/status" ] || fail "the pause did not wait for a key"

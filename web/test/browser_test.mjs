@@ -744,9 +744,11 @@ test('Save transcript downloads the text on the screen, byte for byte', async ()
   });
   await page.click('#save');
   const saved = join(folder, 'tarnhold-transcript.txt');
-  for (let wait = 0; wait < 100 && !existsSync(saved); wait += 1) {
+  // Only a fault takes this long, even on a busy machine.
+  for (let wait = 0; wait < 600 && !existsSync(saved); wait += 1) {
     await new Promise((waited) => setTimeout(waited, 100));
   }
+  assert.ok(existsSync(saved), 'the transcript was not downloaded within 60 s');
   assert.deepEqual(readdirSync(folder), ['tarnhold-transcript.txt']);
   assert.ok(readFileSync(saved).equals(Buffer.from(await transcript(page), 'utf8')));
   rmSync(folder, { recursive: true, force: true });
