@@ -34,8 +34,16 @@ let game = null;
 
 // What the game is doing, on the body for the stylesheet and for tests:
 // running, reading (waiting for a line), key (waiting for any key), ended.
+// The service worker fetches the whole site to keep it offline: it starts
+// once the game first waits for the player, not to compete with its start.
+let offlineSetUp = false;
+
 function setState(state) {
   document.body.dataset.state = state;
+  if (state !== 'running' && !offlineSetUp) {
+    offlineSetUp = true;
+    setUpOffline();
+  }
 }
 
 // A notice about the page, outside the transcript; it stays until the next
@@ -307,11 +315,11 @@ function startGame(keeper, record) {
   });
 }
 
-async function startNewGame(recordDropped) {
+function startNewGame(recordDropped) {
   if (recordDropped) {
     say('The kept game could not be used, so a new game has started.');
   }
-  startGame(await newGame(build), null);
+  startGame(newGame(build), null);
 }
 
 again.addEventListener('click', (event) => {
@@ -335,4 +343,3 @@ if (claim.damaged) {
   say('The kept game could not be used, so a new game has started.');
 }
 startGame(claim.game, claim.record);
-setUpOffline();

@@ -150,18 +150,19 @@ export async function claimGame(build) {
       break;
     }
   }
-  return { game: await newGame(build), record: null, damaged };
+  return { game: newGame(build), record: null, damaged };
 }
 
-// A fresh game, with a clock reading of its own to start from.
-export async function newGame(build) {
+// A fresh game, with a clock reading of its own to start from. It starts
+// without waiting for its lock: nobody else knows its name, and it has no
+// record to take before its first line, long after the lock is held.
+export function newGame(build) {
   const id = newGameId();
-  let release = () => {};
-  if (navigator.locks) {
-    release = (await takeLock(id, 0)) || release;
-  }
+  const held = navigator.locks ? takeLock(id, 0) : Promise.resolve(null);
   sessionSet(tabKey, id);
-  return keeper(id, build, Date.now(), release);
+  return keeper(id, build, Date.now(), () => {
+    held.then((release) => release?.());
+  });
 }
 
 // Keeps one game's record: save() after every submitted line, drop() when
