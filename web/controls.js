@@ -99,8 +99,9 @@ export function followVisibleHeight(keepInView) {
 }
 
 // The service worker keeps every file of the site, so that a second visit
-// plays offline. It is registered once the game runs, not to compete with
-// its loading.
+// plays offline. The page sets it up once the game first waits for the
+// player, and it registers after the page has loaded, not to compete with
+// the game's start.
 export function setUpOffline() {
   if (!('serviceWorker' in navigator)) {
     return;
