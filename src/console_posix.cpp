@@ -28,14 +28,20 @@ bool mustWait() {
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
-long readFrom(int fd, char *into, std::size_t room) {
+// Runs a read or write on fd until it goes through: the count it moved, or
+// -1 on an error that waiting cannot mend.
+template <typename Transfer> long whenReady(int fd, short events, Transfer transfer) {
     for (;;) {
-        const auto got = static_cast<long>(read(fd, into, room));
-        if (got >= 0)
-            return got;
-        if (errno != EINTR && (!mustWait() || !waitUntilReady(fd, POLLIN)))
+        const auto moved = static_cast<long>(transfer());
+        if (moved >= 0)
+            return moved;
+        if (errno != EINTR && (!mustWait() || !waitUntilReady(fd, events)))
             return -1;
     }
+}
+
+long readFrom(int fd, char *into, std::size_t room) {
+    return whenReady(fd, POLLIN, [=] { return read(fd, into, room); });
 }
 
 // The terminal's own settings while the last key is read in raw mode, where a
@@ -74,13 +80,7 @@ void releaseEndingSignals(const struct sigaction (&previous)[3]) {
 namespace platform {
 
 long writeOutput(const char *bytes, std::size_t count) {
-    for (;;) {
-        const auto written = static_cast<long>(write(STDOUT_FILENO, bytes, count));
-        if (written >= 0)
-            return written;
-        if (errno != EINTR && (!mustWait() || !waitUntilReady(STDOUT_FILENO, POLLOUT)))
-            return -1;
-    }
+    return whenReady(STDOUT_FILENO, POLLOUT, [=] { return write(STDOUT_FILENO, bytes, count); });
 }
 
 long readInput(char *into, std::size_t room) {

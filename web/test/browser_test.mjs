@@ -24,6 +24,12 @@ import puppeteer from 'puppeteer-core';
 const here = dirname(fileURLToPath(import.meta.url));
 const siteUrl = process.env.SITE_URL;
 const commandPrompt = 'Please enter a command (Z to end turn, V to view resources): ';
+// V typed at the first command prompt of score mode, and what it shows.
+const viewInTheFirstTurn = `${commandPrompt}v\n\nRESOURCE OVERVIEW\n\n` +
+  'LAND    : Total   25  Houses    3  Clear    10  Forest     12  Crops         0\n' +
+  'PEOPLE  : Total   10  Maximum  18  Farming   0  Surveying   0  Available     6\n' +
+  'SUPPLIES: Food   100  Wood     50  Ore       0  Crystal     0  Tool Level    1\n' +
+  `\n>ENTER COMMAND\n\nThere are 6 workers available.\n${commandPrompt}`;
 const clockSeconds = 1000000000;
 
 let browser;
@@ -270,11 +276,7 @@ test('Up and Down recall the lines submitted before', async () => {
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Enter');
   await waitFor(page, 'reading');
-  assert.ok((await transcript(page)).endsWith(`${commandPrompt}v\n\nRESOURCE OVERVIEW\n\n` +
-    'LAND    : Total   25  Houses    3  Clear    10  Forest     12  Crops         0\n' +
-    'PEOPLE  : Total   10  Maximum  18  Farming   0  Surveying   0  Available     6\n' +
-    'SUPPLIES: Food   100  Wood     50  Ore       0  Crystal     0  Tool Level    1\n' +
-    `\n>ENTER COMMAND\n\nThere are 6 workers available.\n${commandPrompt}`));
+  assert.ok((await transcript(page)).endsWith(viewInTheFirstTurn));
   assert.deepEqual(errors, []);
   await closeGame(page);
 });
@@ -416,11 +418,7 @@ test('on a touch screen the key row types: V then Enter shows the overview', asy
   assert.equal(await page.$eval('#line', (line) => line.value), 'v');
   await page.tap('.keys .enter');
   await waitFor(page, 'reading');
-  assert.ok((await transcript(page)).endsWith(`${commandPrompt}v\n\nRESOURCE OVERVIEW\n\n` +
-    'LAND    : Total   25  Houses    3  Clear    10  Forest     12  Crops         0\n' +
-    'PEOPLE  : Total   10  Maximum  18  Farming   0  Surveying   0  Available     6\n' +
-    'SUPPLIES: Food   100  Wood     50  Ore       0  Crystal     0  Tool Level    1\n' +
-    `\n>ENTER COMMAND\n\nThere are 6 workers available.\n${commandPrompt}`));
+  assert.ok((await transcript(page)).endsWith(viewInTheFirstTurn));
   // On a desktop there is no key row.
   await page.setViewport(desktop);
   assert.equal(await page.$eval('.keys', (keys) => keys.offsetHeight), 0);
