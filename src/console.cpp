@@ -11,12 +11,22 @@
 #include "game.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <locale>
 
 namespace {
+
+// A read or write that fails ends the game at once, as the trusted command
+// line tools do: one line on standard error with the system's reason, and
+// status 1, so that the caller never takes lost text for a game played.
+[[noreturn]] void endWithError(const char *what, int error) {
+    std::fprintf(stderr, "tarnhold: %s: %s\n", what, std::strerror(error));
+    platform::endWithError();
+}
 
 // Where the input stands in an escape sequence, such as an arrow key sends at
 // a terminal: after ESC, or after ESC [ or ESC O, before the final byte.
@@ -79,8 +89,9 @@ class ConsoleBuffer : public std::streambuf {
         for (const char *next = pbase(); next < pptr();) {
             const long written =
                 platform::writeOutput(next, static_cast<std::size_t>(pptr() - next));
+            // A write that takes nothing would be tried for ever.
             if (written <= 0)
-                return -1;
+                endWithError("write error", written < 0 ? errno : EIO);
             next += written;
         }
         setp(out_, out_ + sizeof out_);
@@ -105,7 +116,9 @@ class ConsoleBuffer : public std::streambuf {
                 escape_ = Escape::none;
             }
             const long got = platform::readInput(in_, sizeof in_);
-            if (got <= 0)
+            if (got < 0)
+                readFailed(errno);
+            if (got == 0)
                 return traits_type::eof();
             const std::size_t kept = collapseEscapes(in_, static_cast<std::size_t>(got), escape_);
             if (kept > 0) {
@@ -134,6 +147,12 @@ class ConsoleBuffer : public std::streambuf {
     }
 
   private:
+    // What the game printed before the failed read still reaches the player.
+    [[noreturn]] void readFailed(int error) {
+        sync();
+        endWithError("read error", error);
+    }
+
     std::streambuf *originalIn_;
     std::streambuf *originalOut_;
     Escape escape_ = Escape::none;
@@ -290,13 +309,19 @@ char readLetter() {
     return static_cast<char>(c);
 }
 
+// Far longer than any real name: a longer word keeps its first bytes, and the
+// rest is read and dropped, as the other reads drop what they do not keep, so
+// that no input can make the game hold or print more than this.
+constexpr std::size_t nameLimit = 1000;
+
 std::string readName() {
     int c = peekNonBlank();
     if (c == EOF)
         endOfInput();
     std::string name;
     for (; c != EOF && !isBlank(c); c = peekChar()) {
-        name += static_cast<char>(c);
+        if (name.size() < nameLimit)
+            name += static_cast<char>(c);
         input().sbumpc();
     }
     return name;

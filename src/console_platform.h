@@ -9,18 +9,19 @@
 namespace platform {
 
 // Writes some of the bytes, waiting while the output is not ready for them:
-// the count written, or -1 when the output is gone.
+// the count written, or -1 on an error, with errno saying which.
 long writeOutput(const char *bytes, std::size_t count);
 
 // Reads what is there, waiting for at least one byte: the count read, 0 at the
-// end of input, -1 on an error, which ends the input too.
+// end of input, or -1 on an error, with errno saying which.
 long readInput(char *into, std::size_t room);
 
 // Whether a read would return at once, with bytes or at the end of input.
 bool inputWaiting();
 
 // Waits for one key press at a console that can give one without Enter, and
-// says whether it did; false leaves the key to be read from the input.
+// says whether it did; false leaves the key to be read from the input, which
+// also says why when the key could not be read.
 bool readKey();
 
 // The game is over: the page offers another; a console has nothing to do.
@@ -28,6 +29,10 @@ void gameEnded();
 
 // Ends the program where it stands, with status 0.
 [[noreturn]] void endProgram();
+
+// Ends the program at once, with status 1, after a read or write error has
+// been told on standard error: nothing more goes to standard output.
+[[noreturn]] void endWithError();
 
 } // namespace platform
 

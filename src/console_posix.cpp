@@ -12,14 +12,14 @@
 
 namespace {
 
-// Another program sharing the terminal or the pipe may have left it
-// non-blocking. A read or write that cannot go on at once then waits until it
-// can: it is neither an error nor the end of input.
-bool waitUntilReady(int fd, short events) {
+// Polls fd, again after a signal, for at most timeout milliseconds (-1 for as
+// long as it takes): whether it is ready, or in a state that the read or
+// write itself then reports.
+bool pollReady(int fd, short events, int timeout) {
     pollfd ready{fd, events, 0};
     int count = 0;
     do {
-        count = poll(&ready, 1, -1);
+        count = poll(&ready, 1, timeout);
     } while (count < 0 && errno == EINTR);
     return count > 0;
 }
@@ -29,13 +29,15 @@ bool mustWait() {
 }
 
 // Runs a read or write on fd until it goes through: the count it moved, or
-// -1 on an error that waiting cannot mend.
+// -1 on an error that waiting cannot mend. A signal is waited out, and so is
+// a descriptor that another program sharing the terminal or the pipe has
+// left non-blocking: neither is an error nor the end of input.
 template <typename Transfer> long whenReady(int fd, short events, Transfer transfer) {
     for (;;) {
         const auto moved = static_cast<long>(transfer());
         if (moved >= 0)
             return moved;
-        if (errno != EINTR && (!mustWait() || !waitUntilReady(fd, events)))
+        if (errno != EINTR && (!mustWait() || !pollReady(fd, events, -1)))
             return -1;
     }
 }
@@ -44,35 +46,107 @@ long readFrom(int fd, char *into, std::size_t room) {
     return whenReady(fd, POLLIN, [=] { return read(fd, into, room); });
 }
 
-// The terminal's own settings while the last key is read in raw mode, where a
-// signal handler can find them: it cannot be handed anything.
+// While the last key is read the terminal is in single-key mode. The signal
+// handlers find its settings here, as they cannot be handed anything, and
+// what they call is all safe in a handler.
 termios savedTerminal{};
+termios keyTerminal{};
+volatile sig_atomic_t inKeyMode = 0;
+
+// The terminal is the game's to change only while the game is its foreground
+// job, or when it is not the game's controlling terminal at all; a job in the
+// background that changed it would change it under the player's shell.
+bool inForeground() {
+    const pid_t group = tcgetpgrp(STDIN_FILENO);
+    return group < 0 || group == getpgrp();
+}
+
+void enterKeyMode() {
+    if (inForeground() && tcsetattr(STDIN_FILENO, TCSANOW, &keyTerminal) == 0)
+        inKeyMode = 1;
+}
+
+void leaveKeyMode(int when) {
+    if (inKeyMode != 0 && inForeground())
+        tcsetattr(STDIN_FILENO, when, &savedTerminal);
+    inKeyMode = 0;
+}
+
+// The signals that end the game, stop it and continue it during the last key.
+const int keySignals[] = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
+constexpr int keySignalCount = 5;
+
+sigset_t keySignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : keySignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+void catchSignal(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    // No handler of these runs inside another.
+    action.sa_mask = keySignalSet();
+    sigaction(signal, &action, nullptr);
+}
 
 // A signal that ends the game during the last key leaves the terminal as the
 // player had it, and then ends the program as that signal would have.
 extern "C" void restoreTerminalAndEnd(int signal) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    raise(signal); // the handler was reset: the default action now ends the program
+    leaveKeyMode(TCSANOW);
+    raise(signal); // the handler was reset: the default action ends the program
 }
 
-const int endingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// A stop (kill -TSTP; Ctrl-Z is read as the key) gives the terminal its own
+// settings back and stops the game as by default. Once continued the stop is
+// caught again and the key awaited as before, also where the system did not
+// stop the game at all (an orphaned process group).
+extern "C" void stopWithTerminalBack(int /*signal*/) {
+    const int error = errno;
+    leaveKeyMode(TCSANOW);
+    catchSignal(SIGTSTP, SIG_DFL, 0);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP); // the game stops here until continued
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    catchSignal(SIGTSTP, stopWithTerminalBack, 0);
+    enterKeyMode();
+    errno = error;
+}
 
-// A signal the player's shell ignores (nohup) stays ignored.
-void catchEndingSignals(struct sigaction (&previous)[3]) {
-    struct sigaction restore {};
-    restore.sa_handler = restoreTerminalAndEnd;
-    restore.sa_flags = SA_RESETHAND;
-    sigemptyset(&restore.sa_mask);
-    for (int i = 0; i < 3; ++i) {
-        sigaction(endingSignals[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler != SIG_IGN)
-            sigaction(endingSignals[i], &restore, nullptr);
+// Continued in the foreground (fg), the game takes a single key again; in the
+// background (bg) it leaves the terminal alone, and its read stops it until
+// it is brought forward.
+extern "C" void resumeKeyMode(int /*signal*/) {
+    const int error = errno;
+    enterKeyMode();
+    errno = error;
+}
+
+// A signal the player's shell ignores (nohup) stays ignored; a continue
+// continues the game all the same, and is always caught.
+void catchKeySignals(struct sigaction (&previous)[keySignalCount]) {
+    for (int i = 0; i < keySignalCount; ++i) {
+        sigaction(keySignals[i], nullptr, &previous[i]);
+        if (keySignals[i] == SIGCONT)
+            catchSignal(SIGCONT, resumeKeyMode, 0);
+        else if (previous[i].sa_handler == SIG_IGN)
+            continue;
+        else if (keySignals[i] == SIGTSTP)
+            catchSignal(SIGTSTP, stopWithTerminalBack, 0);
+        else
+            catchSignal(keySignals[i], restoreTerminalAndEnd, SA_RESETHAND);
     }
 }
 
-void releaseEndingSignals(const struct sigaction (&previous)[3]) {
-    for (int i = 0; i < 3; ++i)
-        sigaction(endingSignals[i], &previous[i], nullptr);
+void releaseKeySignals(const struct sigaction (&previous)[keySignalCount]) {
+    for (int i = 0; i < keySignalCount; ++i)
+        sigaction(keySignals[i], &previous[i], nullptr);
 }
 
 } // namespace
@@ -88,39 +162,46 @@ long readInput(char *into, std::size_t room) {
 }
 
 bool inputWaiting() {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = poll(&in, 1, 0);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0;
+    return pollReady(STDIN_FILENO, POLLIN, 0);
 }
 
 // On a terminal one key press counts, without Enter: the terminal goes into
-// raw mode for that one key and is always put back as it was.
+// single-key mode for that one key and is always put back as it was. The
+// signals that change the mode are held back while the game changes it.
 bool readKey() {
     if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
         return false;
-    termios raw = savedTerminal;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    struct sigaction previous[3];
-    catchEndingSignals(previous);
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-        char key = 0;
-        readFrom(STDIN_FILENO, &key, 1);
-        // Drops the rest of a key that sends several bytes, such as an arrow.
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-    }
-    releaseEndingSignals(previous);
-    return true;
+    keyTerminal = savedTerminal;
+    keyTerminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    keyTerminal.c_cc[VMIN] = 1;
+    keyTerminal.c_cc[VTIME] = 0;
+    const sigset_t held = keySignalSet();
+    sigset_t before;
+    struct sigaction previous[keySignalCount];
+    sigprocmask(SIG_BLOCK, &held, &before);
+    catchKeySignals(previous);
+    enterKeyMode();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    char key = 0;
+    const long got = readFrom(STDIN_FILENO, &key, 1);
+    const int error = errno;
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    // Drops the rest of a key that sends several bytes, such as an arrow.
+    leaveKeyMode(TCSAFLUSH);
+    releaseKeySignals(previous);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return got >= 0;
 }
 
 void gameEnded() {}
 
 [[noreturn]] void endProgram() {
     std::exit(0);
+}
+
+[[noreturn]] void endWithError() {
+    std::_Exit(1);
 }
 
 } // namespace platform

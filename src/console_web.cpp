@@ -3,6 +3,7 @@
 // press, on the module.
 #include "console_platform.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <emscripten.h>
@@ -13,17 +14,28 @@ static_assert(sizeof(std::time_t) == 4, "web/clock.js writes time_t as 32 bits")
 
 namespace {
 
+// The page's own writes and reads cannot fail; a host's can (the node host
+// writes to a file), and what it throws is the game's write or read error.
 // clang-format off
-EM_JS(void, pageWrite, (const char *bytes, int count), {
-    Module.tarnholdWrite(HEAPU8.slice(bytes, bytes + count));
+EM_JS(int, pageWrite, (const char *bytes, int count), {
+    try {
+        Module.tarnholdWrite(HEAPU8.slice(bytes, bytes + count));
+        return count;
+    } catch (error) {
+        return -1;
+    }
 });
 EM_JS(int, pageWaiting, (), {
     return Module.tarnholdWaiting() ? 1 : 0;
 });
 EM_ASYNC_JS(int, pageRead, (char *into, int room), {
-    const bytes = await Module.tarnholdRead(room);
-    HEAPU8.set(bytes, into);
-    return bytes.length;
+    try {
+        const bytes = await Module.tarnholdRead(room);
+        HEAPU8.set(bytes, into);
+        return bytes.length;
+    } catch (error) {
+        return -1;
+    }
 });
 EM_ASYNC_JS(void, pageKey, (), {
     await Module.tarnholdKey();
@@ -38,17 +50,24 @@ EM_ASYNC_JS(void, pageHalt, (), {
 });
 // clang-format on
 
+// The host gives no reason for a failure: it is told as an input/output
+// error.
+long withReason(int count) {
+    if (count < 0)
+        errno = EIO;
+    return count;
+}
+
 } // namespace
 
 namespace platform {
 
 long writeOutput(const char *bytes, std::size_t count) {
-    pageWrite(bytes, static_cast<int>(count));
-    return static_cast<long>(count);
+    return withReason(pageWrite(bytes, static_cast<int>(count)));
 }
 
 long readInput(char *into, std::size_t room) {
-    return pageRead(into, static_cast<int>(room));
+    return withReason(pageRead(into, static_cast<int>(room)));
 }
 
 bool inputWaiting() {
@@ -70,6 +89,12 @@ void gameEnded() {
     gameEnded();
     pageHalt();
     std::abort(); // never reached
+}
+
+// The page has no exit status: the error line goes to the browser's console
+// (standard error under node), and the game stops as at its end.
+[[noreturn]] void endWithError() {
+    endProgram();
 }
 
 } // namespace platform

@@ -12,7 +12,8 @@
 namespace platform {
 
 // The runtime's descriptors block, and no signal interrupts them: each call
-// goes through as it is.
+// goes through as it is, and a failure sets errno (a full disk, a closed
+// pipe: Windows has no SIGPIPE). A broken pipe on input reads as its end.
 long writeOutput(const char *bytes, std::size_t count) {
     return _write(1, bytes, static_cast<unsigned>(count));
 }
@@ -49,6 +50,10 @@ void gameEnded() {}
 
 [[noreturn]] void endProgram() {
     std::exit(0);
+}
+
+[[noreturn]] void endWithError() {
+    std::_Exit(1);
 }
 
 } // namespace platform

@@ -60,6 +60,17 @@ TEST(ReadName, TakesOneWord) {
     EXPECT_EQ(console.unread(), " bend\n");
 }
 
+TEST(ReadName, KeepsAThousandBytesAndDropsTheRestOfTheWord) {
+    const struct {
+        std::size_t typed, kept;
+    } names[] = {{999, 999}, {1000, 1000}, {1001, 1000}, {200000, 1000}};
+    for (const auto &name : names) {
+        Console console(std::string(name.typed, 'n') + " bend\n");
+        EXPECT_EQ(readName(), std::string(name.kept, 'n')) << name.typed << " bytes typed";
+        EXPECT_EQ(console.unread(), " bend\n") << name.typed << " bytes typed";
+    }
+}
+
 TEST(WaitForEnter, TakesExactlyOneCharacterOrOneCrLf) {
     struct {
         const char *typed;
