@@ -38,20 +38,11 @@ afl-fuzz -i "$top/fuzz/corpus" -o "$findings" -x "$top/fuzz/tarnhold.dict" \
 
 stats=$findings/default/fuzzer_stats
 field() { awk -v k="$1" '$1 == k { print $3 }' "$stats"; }
-crashes=$(find "$findings/default/crashes" -type f ! -name README.txt | wc -l)
 # A run past 1 s on a busy machine is not yet a hang: each such input is
-# played again with time to spare, and counts only if it still does not end.
-hangs=0
-while IFS= read -r -d '' input; do
-    status=0
-    timeout 60 "$build/tarnhold" <"$input" >/dev/null 2>&1 || status=$?
-    if [ "$status" = 124 ]; then
-        hangs=$((hangs + 1))
-    else
-        echo "not a hang: $(basename "$input") ends when given time (status $status)"
-        rm -f "$input"
-    fi
-done < <(find "$findings/default/hangs" -type f -print0)
+# played again, with time to spare and the same clock.
+bash "$top/fuzz/recheck.sh" "$build/tarnhold" "$build/fixed_clock.so" "$findings/default"
+crashes=$(find "$findings/default/crashes" -type f ! -name README.txt | wc -l)
+hangs=$(find "$findings/default/hangs" -type f | wc -l)
 echo "fuzzing: $(field run_time) s, $(field execs_done) executions, $(field corpus_count) paths," \
     "$(field bitmap_cvg) coverage, $crashes crashes, $hangs hangs"
 if [ "$crashes" -ne 0 ] || [ "$hangs" -ne 0 ]; then
