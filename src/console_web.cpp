@@ -43,6 +43,12 @@ EM_ASYNC_JS(void, pageKey, (), {
 EM_JS(void, pageGameEnded, (), {
     Module.tarnholdEnded();
 });
+// Under node the program's status says the game failed; a page has none.
+EM_JS(void, pageFailed, (), {
+    if (typeof process !== 'undefined') {
+        process.exitCode = 1;
+    }
+});
 // A read that is never answered: the game stops where it is, without the
 // exception that exit() would throw through the page's promises.
 EM_ASYNC_JS(void, pageHalt, (), {
@@ -91,9 +97,10 @@ void gameEnded() {
     std::abort(); // never reached
 }
 
-// The page has no exit status: the error line goes to the browser's console
-// (standard error under node), and the game stops as at its end.
+// The error line has gone to the browser's console (standard error under
+// node), and the game stops as at its end.
 [[noreturn]] void endWithError() {
+    pageFailed();
     endProgram();
 }
 
