@@ -9,11 +9,11 @@
 # copied nowhere, sha256sum -c, lintian-clean packages, no build folder named
 # inside any file, the source tarball holding exactly the tracked files and
 # the commit's time, building and playing from the unpacked tarball with the
-# play preset, the arm64 package played under qemu-user against the amd64
-# one (arm64_test.sh), and the Windows zip under Wine. Last, a changelog
-# naming another version, and a secret key that is missing or inside the
-# checkout, must stop the release, and once the repository holds a public
-# key, a release signed with another key is refused.
+# play preset, and the arm64 package played under qemu-user against the
+# amd64 one (arm64_test.sh). Then a changelog naming another version, and a
+# secret key that is missing or inside the checkout, must stop the release,
+# and once the repository holds a public key, a release signed with another
+# key is refused. Last, the Windows zip under Wine.
 # Usage: release_test.sh [CHECKOUT]   (by default the one this script is in)
 set -euo pipefail
 checkout=$(realpath "${1:-$(dirname "$0")/..}")
@@ -155,12 +155,6 @@ echo "release: the source tarball holds the tracked files, builds with the play 
 # The arm64 package, and its program under emulation against the amd64 one.
 bash "$(dirname "$0")/arm64_test.sh" "$dist/tarnhold_${version}_arm64.deb" "$dist/tarnhold_${version}_amd64.deb"
 
-# The released Windows zip, zipped here rather than by cpack, plays as the
-# tarball's game does.
-if command -v wine >/dev/null; then
-    bash "$(dirname "$0")/wine_test.sh" "$dist/tarnhold-$version-win64.zip" "$source/build/play/tarnhold"
-fi
-
 # The changelog's newest entry must name the project's version.
 sed -i "1s/($version)/($version.1)/" "$second/packaging/debian/changelog"
 if (cd "$second" && cmake --preset release) >"$work/mismatch.log" 2>&1; then
@@ -209,3 +203,9 @@ cp "$keys/tarnhold.pub" "$first/packaging/tarnhold.pub"
 }
 (cd "$dist" && minisign -V -q -p "$keys/tarnhold.pub" -m SHA256SUMS) || fail "the signature does not verify"
 echo "release: checked against packaging/tarnhold.pub, refused when signed with another key"
+
+# The released Windows zip, zipped here rather than by cpack, plays as the
+# tarball's game does.
+if command -v wine >/dev/null; then
+    bash "$(dirname "$0")/wine_test.sh" "$dist/tarnhold-$version-win64.zip" "$source/build/play/tarnhold"
+fi
