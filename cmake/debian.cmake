@@ -32,3 +32,19 @@ install(FILES ${debian_dir}/tarnhold.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ma
 install(FILES README.md packaging/debian/copyright ${debian_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# A package cross-built for another machine (see aarch64-linux-gnu.cmake) is
+# that machine's: cpack names its architecture, and dpkg-shlibdeps, which
+# cpack runs, takes the dependencies from that architecture's libraries
+# (installed beside this machine's with Debian's multiarch) and reads them
+# with the cross binutils. cpack runs the script below before it packs.
+if(CMAKE_CROSSCOMPILING)
+  if(NOT TARNHOLD_DEBIAN_ARCH)
+    message(FATAL_ERROR "The toolchain file names no Debian architecture (TARNHOLD_DEBIAN_ARCH) "
+      "for the package.")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TARNHOLD_DEBIAN_ARCH})
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackDebianHostArch.cmake
+    CONTENT "set(ENV{DEB_HOST_ARCH} @TARNHOLD_DEBIAN_ARCH@)\n" @ONLY)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/CPackDebianHostArch.cmake)
+endif()

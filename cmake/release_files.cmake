@@ -3,10 +3,13 @@
 # the paths of GIT, GZIP, ZIP and TOUCH:
 #   tarnhold-<version>.tar.gz        the last commit's tracked files
 #   tarnhold_<version>_amd64.deb     the Debian package
+#   tarnhold_<version>_arm64.deb     the same, cross-built for arm64
 #   tarnhold-<version>-win64.zip     the game for Windows
 #   tarnhold-<version>-web.zip       the web site, index.html at the top
 #   SHA256SUMS
-# The three builds are made from the tarball, unpacked, so every file is
+#   SHA256SUMS.minisig               when TARNHOLD_SIGNING_KEY names a
+#                                    minisign secret key
+# The four builds are made from the tarball, unpacked, so every file is
 # built from the source shipped beside it. All are dated by the last
 # commit's time (SOURCE_DATE_EPOCH), so the same commit gives the same
 # bytes whatever the folder, the time, the user or the umask.
@@ -85,6 +88,26 @@ execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} log -1 --format=%ct
   OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 
+# The secret key stays where its owner keeps it: minisign reads it there, and
+# no file here names it. Checked first, so that a wrong key stops the
+# release before the builds rather than after them.
+set(signing_key "$ENV{TARNHOLD_SIGNING_KEY}")
+if(signing_key)
+  if(NOT EXISTS "${signing_key}" OR IS_DIRECTORY "${signing_key}")
+    message(FATAL_ERROR "TARNHOLD_SIGNING_KEY names no file: ${signing_key}")
+  endif()
+  file(REAL_PATH "${signing_key}" key_real)
+  string(FIND "${key_real}/" "${source_real}/" key_in_checkout)
+  if(key_in_checkout EQUAL 0)
+    message(FATAL_ERROR "The secret key ${signing_key} is inside the checkout, where a "
+      "commit or a build could take it: keep it outside.")
+  endif()
+  find_program(MINISIGN minisign)
+  if(NOT MINISIGN)
+    message(FATAL_ERROR "The release is signed with minisign, which is not installed.")
+  endif()
+endif()
+
 set(name tarnhold-${VERSION})
 file(REMOVE_RECURSE ${DIST_DIR})
 file(MAKE_DIRECTORY ${DIST_DIR})
@@ -116,16 +139,25 @@ if(NOT unpacked_sum STREQUAL tarball_sum)
   file(WRITE ${WORK_DIR}/source.sha256 ${tarball_sum})
 endif()
 
-# The Debian package, as cpack makes it: cpack dates it by
-# SOURCE_DATE_EPOCH and gives its files to root.
-buildPlatform(deb)
-file(GLOB old_packages ${source}/build/deb/*.deb)
-if(old_packages)
-  file(REMOVE ${old_packages})
-endif()
-run(${CMAKE_CPACK_COMMAND} -G DEB WORKING_DIRECTORY ${source}/build/deb OUTPUT_QUIET)
-file(GLOB package ${source}/build/deb/tarnhold_${VERSION}_*.deb)
-file(COPY ${package} DESTINATION ${DIST_DIR})
+# A Debian package, as cpack makes it: cpack dates it by SOURCE_DATE_EPOCH
+# and gives its files to root.
+function(debianPackage preset architecture)
+  buildPlatform(${preset})
+  set(build ${source}/build/${preset})
+  file(GLOB old_packages ${build}/*.deb)
+  if(old_packages)
+    file(REMOVE ${old_packages})
+  endif()
+  run(${CMAKE_CPACK_COMMAND} -G DEB WORKING_DIRECTORY ${build} OUTPUT_QUIET)
+  set(package ${build}/tarnhold_${VERSION}_${architecture}.deb)
+  if(NOT EXISTS ${package})
+    message(FATAL_ERROR "cpack made no ${package}")
+  endif()
+  file(COPY ${package} DESTINATION ${DIST_DIR})
+endfunction()
+debianPackage(deb amd64)
+# For a Raspberry Pi, cross-built.
+debianPackage(deb-arm64 arm64)
 
 # The Windows zip: one folder with the program, stripped, and its two text
 # files, as cpack lays it out, zipped without the builder's user.
@@ -156,4 +188,29 @@ foreach(file IN LISTS dist_files)
   string(APPEND sums "${sum}  ${file}\n")
 endforeach()
 file(WRITE ${DIST_DIR}/SHA256SUMS "${sums}")
+
+# The sums signed, which vouches for every file they list. Both comments are
+# fixed, so that the same key signs the same sums to the same bytes.
+if(signing_key)
+  message(STATUS "Release: signing SHA256SUMS with minisign")
+  run(${MINISIGN} -S -s ${signing_key} -m ${DIST_DIR}/SHA256SUMS
+    -x ${DIST_DIR}/SHA256SUMS.minisig
+    -c "signature of the SHA256SUMS of tarnhold ${VERSION}"
+    -t "tarnhold ${VERSION} SHA256SUMS")
+  # Once the maintainers publish their public key, a release signed with any
+  # other key is refused here rather than by every player.
+  set(public_key ${SOURCE_DIR}/packaging/tarnhold.pub)
+  if(EXISTS ${public_key})
+    execute_process(COMMAND ${MINISIGN} -V -q -p ${public_key} -m ${DIST_DIR}/SHA256SUMS
+      RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      file(REMOVE ${DIST_DIR}/SHA256SUMS.minisig)
+      message(FATAL_ERROR "The signature does not verify with packaging/tarnhold.pub: "
+        "TARNHOLD_SIGNING_KEY names another key than the one published.")
+    endif()
+  endif()
+else()
+  message(STATUS "Release: unsigned: TARNHOLD_SIGNING_KEY names no minisign secret key, "
+    "so there is no SHA256SUMS.minisig")
+endif()
 message(STATUS "Release: ${DIST_DIR}\n${sums}")

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Makes the release twice, from two clones of the last commit at folders of
 # different depths, under different umasks and time zones, one after the
-# other and, when run by root, as two users; fails unless both give the same
-# SHA256SUMS, and prints diffoscope's report of every file that differs.
-# Then checks the first release: the five files, sha256sum -c, a
-# lintian-clean package, no build folder named inside any file, the source
-# tarball holding exactly the tracked files and the commit's time, and
-# building and playing from the unpacked tarball with the play preset, and
-# the Windows zip under Wine. Last, a changelog naming another version must
-# stop the release.
+# other and, when run by root, as two users, the first signed with a
+# throwaway minisign key and the second unsigned; fails unless both give the
+# same SHA256SUMS, and prints diffoscope's report of every file that differs.
+# Then checks the first release: the six files and the signature, which
+# verifies and refuses a changed byte (signature_test.sh), the secret key
+# copied nowhere, sha256sum -c, lintian-clean packages, no build folder named
+# inside any file, the source tarball holding exactly the tracked files and
+# the commit's time, building and playing from the unpacked tarball with the
+# play preset, and the arm64 package played under qemu-user against the
+# amd64 one (arm64_test.sh). Then a changelog naming another version, and a
+# secret key that is missing or inside the checkout, must stop the release,
+# and once the repository holds a public key, a release signed with another
+# key is refused. Last, the Windows zip under Wine.
 # Usage: release_test.sh [CHECKOUT]   (by default the one this script is in)
 set -euo pipefail
 checkout=$(realpath "${1:-$(dirname "$0")/..}")
@@ -21,9 +26,10 @@ fail() {
 
 # Makes the release in a fresh clone at folder $1 under umask $2, in time
 # zone $3, as the user $4 when given (root runs the command as another user
-# with setpriv); its log is kept beside it and shown when it fails.
+# with setpriv), signed with the secret key $5 when given; its log is kept
+# beside it and shown when it fails.
 release() {
-    local dir=$1 mask=$2 zone=$3 user=${4:-}
+    local dir=$1 mask=$2 zone=$3 user=${4:-} key=${5:-}
     (umask 022 && mkdir -p "$(dirname "$dir")")
     # No hard links into the checkout's objects: the clone may be handed to
     # another user.
@@ -35,7 +41,8 @@ release() {
     fi
     local start=$SECONDS
     if ! (umask "$mask" && cd "$dir" &&
-        TZ=$zone LC_ALL=C.UTF-8 "${as[@]}" cmake --workflow --preset release) >"$dir.log" 2>&1; then
+        TZ=$zone LC_ALL=C.UTF-8 TARNHOLD_SIGNING_KEY=$key "${as[@]}" cmake --workflow --preset release) \
+        >"$dir.log" 2>&1; then
         tail -n 60 "$dir.log" >&2
         fail "the release in $dir failed"
     fi
@@ -49,7 +56,13 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     other_user=65534:65534 # nobody
     chmod 755 "$work"
 fi
-release "$first" 0022 UTC
+# A throwaway key pair without a password, kept outside both clones, and a
+# second public key, which must not verify the release.
+keys=$work/keys
+mkdir "$keys"
+minisign -G -W -p "$keys/tarnhold.pub" -s "$keys/tarnhold.key" >/dev/null
+minisign -G -W -p "$keys/other.pub" -s "$keys/other.key" >/dev/null
+release "$first" 0022 UTC "" "$keys/tarnhold.key"
 # In a zone 12:45 ahead of UTC, which needs no time zone database.
 release "$second" 0077 CHAST-12:45 "$other_user"
 dist=$first/build/dist
@@ -69,15 +82,32 @@ sed 's/^/  | /' "$dist/SHA256SUMS"
 version=$(sed -n 's/^project(tarnhold VERSION \([0-9.]*\).*/\1/p' "$first/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
 expected=$(printf '%s\n' SHA256SUMS "tarnhold-$version-web.zip" "tarnhold-$version-win64.zip" \
-    "tarnhold-$version.tar.gz" "tarnhold_${version}_amd64.deb")
-[ "$(cd "$dist" && LC_ALL=C ls)" = "$expected" ] || fail "build/dist holds $(ls "$dist")"
+    "tarnhold-$version.tar.gz" "tarnhold_${version}_amd64.deb" "tarnhold_${version}_arm64.deb")
+[ "$(cd "$second/build/dist" && LC_ALL=C ls)" = "$expected" ] ||
+    fail "the unsigned build/dist holds $(ls "$second/build/dist")"
+[ "$(cd "$dist" && LC_ALL=C ls)" = "$(printf '%s\n' "$expected" SHA256SUMS.minisig | LC_ALL=C sort)" ] ||
+    fail "the signed build/dist holds $(ls "$dist")"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c fails"
-[ "$(wc -l <"$dist/SHA256SUMS")" = 4 ] || fail "SHA256SUMS does not have one line per file"
+[ "$(wc -l <"$dist/SHA256SUMS")" = 5 ] || fail "SHA256SUMS does not have one line per file"
+
+# Signed when given a key, and said once when not.
+unsigned='Release: unsigned: TARNHOLD_SIGNING_KEY names no minisign secret key'
+[ "$(grep -c "$unsigned" "$second.log")" = 1 ] || fail "the unsigned release does not say so once"
+! grep -q "$unsigned" "$first.log" || fail "the signed release says it is unsigned"
+bash "$(dirname "$0")/signature_test.sh" "$dist" "$keys/tarnhold.pub" "$keys/other.pub" "$version"
+# The secret key, by its contents or its path, in no file of the clone, its
+# build folders or the release.
+secret=$(sed -n 2p "$keys/tarnhold.key")
+if grep -r -a -l -F -e "$secret" -e "$keys" "$first"; then
+    fail "the files above hold the secret key or name it"
+fi
+echo "release: the secret key is copied nowhere"
 
 # Every file of the release unpacked, to look inside.
 open=$work/open
-mkdir -p "$open/deb" "$open/win" "$open/web" "$open/source"
+mkdir -p "$open/deb" "$open/deb-arm64" "$open/win" "$open/web" "$open/source"
 dpkg-deb -x "$dist/tarnhold_${version}_amd64.deb" "$open/deb"
+dpkg-deb -x "$dist/tarnhold_${version}_arm64.deb" "$open/deb-arm64"
 unzip -q "$dist/tarnhold-$version-win64.zip" -d "$open/win"
 unzip -q "$dist/tarnhold-$version-web.zip" -d "$open/web"
 tar -xzf "$dist/tarnhold-$version.tar.gz" -C "$open/source"
@@ -102,7 +132,7 @@ for clone in "$first" "$second"; do
         fail "the files above name the build folder $clone"
     fi
 done
-echo "release: five files, sha256sum -c passes, no build folder named inside them"
+echo "release: six files, sha256sum -c passes, no build folder named inside them"
 
 # The tarball: the commit's tracked files under tarnhold-<version>/, with its
 # time for builds that have no git history.
@@ -122,11 +152,8 @@ grep -q ">>TURN 2 : SUMMER, YEAR 1" <<<"$out" || fail "the tarball's game did no
 [ "$(tail -n 1 <<<"$out")" = "The input has ended." ] || fail "the tarball's game did not end with the input"
 echo "release: the source tarball holds the tracked files, builds with the play preset and plays"
 
-# The released Windows zip, zipped here rather than by cpack, plays as the
-# tarball's game does.
-if command -v wine >/dev/null; then
-    bash "$(dirname "$0")/wine_test.sh" "$dist/tarnhold-$version-win64.zip" "$source/build/play/tarnhold"
-fi
+# The arm64 package, and its program under emulation against the amd64 one.
+bash "$(dirname "$0")/arm64_test.sh" "$dist/tarnhold_${version}_arm64.deb" "$dist/tarnhold_${version}_amd64.deb"
 
 # The changelog's newest entry must name the project's version.
 sed -i "1s/($version)/($version.1)/" "$second/packaging/debian/changelog"
@@ -139,3 +166,46 @@ tr -s ' \n' '  ' <"$work/mismatch.log" | grep -q "names version $version.1, but"
     fail "no clear message for a changelog naming another version"
 }
 echo "release: refused with a changelog naming version $version.1"
+
+# A secret key that is not there, or that lies inside the checkout, stops the
+# release before anything is built or removed.
+cp "$keys/tarnhold.key" "$first/tarnhold.key"
+for key in "$keys/missing.key" "$first/tarnhold.key"; do
+    if (cd "$first" && TARNHOLD_SIGNING_KEY=$key cmake --workflow --preset release) >"$work/key.log" 2>&1; then
+        fail "the release was made with the secret key $key"
+    fi
+    tr -s ' \n' '  ' <"$work/key.log" | grep -q -e "names no file" -e "is inside the checkout" || {
+        cat "$work/key.log" >&2
+        fail "no clear message for the secret key $key"
+    }
+    [ -f "$dist/SHA256SUMS.minisig" ] || fail "the refused release removed the release before it"
+done
+rm "$first/tarnhold.key"
+echo "release: refused with a secret key that is missing or inside the checkout"
+
+# Once the repository holds the maintainers' public key, the release checks
+# its signature with it: another key's is refused, the right one's passes.
+cp "$keys/other.pub" "$first/packaging/tarnhold.pub"
+if (cd "$first" && TARNHOLD_SIGNING_KEY=$keys/tarnhold.key cmake --workflow --preset release) \
+    >"$work/pub.log" 2>&1; then
+    fail "the release was signed with a key other than packaging/tarnhold.pub"
+fi
+tr -s ' \n' '  ' <"$work/pub.log" | grep -q "does not verify with packaging/tarnhold.pub" || {
+    cat "$work/pub.log" >&2
+    fail "no clear message for a release signed with another key"
+}
+[ ! -e "$dist/SHA256SUMS.minisig" ] || fail "a signature by another key was left in build/dist"
+cp "$keys/tarnhold.pub" "$first/packaging/tarnhold.pub"
+(cd "$first" && TARNHOLD_SIGNING_KEY=$keys/tarnhold.key cmake --workflow --preset release) \
+    >"$work/pub.log" 2>&1 || {
+    tail -n 40 "$work/pub.log" >&2
+    fail "the release signed with the key of packaging/tarnhold.pub failed"
+}
+(cd "$dist" && minisign -V -q -p "$keys/tarnhold.pub" -m SHA256SUMS) || fail "the signature does not verify"
+echo "release: checked against packaging/tarnhold.pub, refused when signed with another key"
+
+# The released Windows zip, zipped here rather than by cpack, plays as the
+# tarball's game does.
+if command -v wine >/dev/null; then
+    bash "$(dirname "$0")/wine_test.sh" "$dist/tarnhold-$version-win64.zip" "$source/build/play/tarnhold"
+fi

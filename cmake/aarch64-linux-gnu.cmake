@@ -1,0 +1,13 @@
+# Cross-builds the game for 64-bit ARM Linux, such as a Raspberry Pi with a
+# 64-bit Debian-based system, with Debian's cross compiler (package
+# g++-aarch64-linux-gnu).
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Debian's name for the machine, which the Debian package is made for.
+set(TARNHOLD_DEBIAN_ARCH arm64)
