@@ -17,7 +17,8 @@ c++ -O2 -std=c++17 -o "$work/echo" bench/echo.cpp
 bash bench/workloads.sh "$work"
 
 game=$top/build/$preset/tarnhold
-export LD_PRELOAD=$top/build/$preset/tests/libfixed_clock.so FIXED_CLOCK_SECONDS=1000000000
+# The clock stands where fixed_clock.c fixes it.
+export LD_PRELOAD=$top/build/$preset/tests/libfixed_clock.so
 runs=${BENCH_RUNS:-5}
 
 # Best wall time of several runs, in seconds.

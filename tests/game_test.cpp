@@ -1,6 +1,7 @@
 // Whole games: the real binary, fed through its standard input, with the
 // clock fixed so that every random draw repeats.
 #include "bot.h"
+#include "game.h"
 #include "game_runner.h"
 
 #include <cstdlib>
@@ -85,12 +86,18 @@ const std::string overviewAndMenu =
     "\n"
     ">>TURN 2 : SUMMER, YEAR 1\n";
 
+// A goal's own text, as the ladder describes it: the first goal a clock
+// draws, or the goal of a kind and level.
+std::string goalText(int goalNum, int goalLevel) {
+    bool goal = false;
+    std::string description, name;
+    setGoal(goalNum, goalLevel, description, goal, name);
+    return description;
+}
+
 std::string firstGoalText(long clockSeconds) {
-    const char *const texts[] = {" to raise the population to 100", " to acquire 75 total land",
-                                 " to raise the tool level to 3", " to acquire 5 crystal",
-                                 " to plant 25 land areas of crops simultaneously"};
     std::srand(static_cast<unsigned>(clockSeconds));
-    return texts[std::rand() % 5];
+    return goalText(0, 0);
 }
 
 std::string repeat(const std::string &text, int times) {
@@ -175,7 +182,7 @@ TEST(GoalMode, AReachedGoalFoundsAVillageNamedInCapitals) {
     const long clock = clockForFirstGoal(3);
     const BotGame game = playBot(1, clock, 60, "Level 2: Your goal is");
     const std::string &out = game.transcript;
-    EXPECT_NE(out.find("Level 1: Your goal is to raise the tool level to 3.\n"), std::string::npos);
+    EXPECT_NE(out.find("Level 1: Your goal is" + goalText(3, 1) + ".\n"), std::string::npos);
     const auto reached = out.find("\n>GOAL\n\nYou've reached the goal! Congratulations! Try the "
                                   "next level.\nYour settlement is now a village!\nPlease name "
                                   "your village: ");

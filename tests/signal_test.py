@@ -13,8 +13,12 @@ import sys
 import termios
 import time
 
+from game_harness import PROMPTS, game_command
+
 GAME, CLOCK_LIBRARY = sys.argv[1], sys.argv[2]
-PAUSE = b"Press any key to continue . . ."
+# A terminal keeps no blank at the end of what it shows.
+MODE, BEGIN, MENU, COMMAND, PAUSE = (
+    PROMPTS[name].rstrip() for name in ("mode", "begin", "menu", "command", "lastKey"))
 # Only a hang takes this long, even on a busy machine or under the sanitizers.
 LIMIT = 120.0
 
@@ -48,24 +52,20 @@ def wait_for_raw_mode(fd):
 
 def end_at_pause_with(sig):
     master, slave = os.openpty()
-    # The sanitizer build lets the clock come first.
-    environment = dict(os.environ, LD_PRELOAD=CLOCK_LIBRARY,
-                       FIXED_CLOCK_SECONDS="1000000000",
-                       ASAN_OPTIONS="verify_asan_link_order=0")
-    game = subprocess.Popen([GAME], stdin=slave, stdout=slave, stderr=slave,
-                            env=environment, start_new_session=True)
+    game = subprocess.Popen(game_command(CLOCK_LIBRARY, GAME), stdin=slave, stdout=slave,
+                            stderr=slave, start_new_session=True)
     try:
         assert line_mode(slave), "the pseudo-terminal did not start in line mode"
-        read_until(master, (b"you'd like to play:",))
+        read_until(master, (MODE,))
         os.write(master, b"1\n")
-        read_until(master, (b"Press enter to begin the game.",))
+        read_until(master, (BEGIN,))
         os.write(master, b"\n")
         # Ends every turn at once until the people are gone.
         while True:
-            seen = read_until(master, (b"command menu.", b"view resources):", PAUSE))
+            seen = read_until(master, (MENU, COMMAND, PAUSE))
             if seen.rstrip().endswith(PAUSE):
                 break
-            os.write(master, b"\n" if seen.rstrip().endswith(b"menu.") else b"z\n")
+            os.write(master, b"\n" if seen.rstrip().endswith(MENU) else b"z\n")
         wait_for_raw_mode(slave)
         game.send_signal(sig)
         status = game.wait(timeout=LIMIT)
