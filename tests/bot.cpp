@@ -102,10 +102,11 @@ BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &st
         result.typed += reply + "\n";
         game.send(reply + "\n");
     }
-    result.hung = game.hung();
-    // A hung game is killed as the LiveGame goes; waiting for it would hang too.
-    if (!result.hung)
+    // A game that hung before its end is killed as the LiveGame goes; one
+    // that hangs after its input is closed is caught by the wait's limit.
+    if (!game.hung())
         result.exitStatus = game.wait();
+    result.hung = game.hung();
     result.transcript = game.transcript();
     return result;
 }

@@ -271,13 +271,40 @@ void LiveGame::closeInput() {
     toGame_ = -1;
 }
 
-int LiveGame::wait() {
+int LiveGame::wait(double timeLimit) {
     closeInput();
-    char buffer[65536];
-    ssize_t n = 0;
-    while (fromGame_ >= 0 && (n = read(fromGame_, buffer, sizeof buffer)) > 0)
-        all_.append(buffer, static_cast<std::size_t>(n));
-    const int status = reap(pid_, false);
+    const double end = now() + timeLimit;
+    // The rest of the output, then the exit, each within what is left of
+    // the limit: a game that goes on without input has hung.
+    while (fromGame_ >= 0 && !hung_) {
+        const double left = end - now();
+        if (left <= 0) {
+            hung_ = true;
+            break;
+        }
+        pollfd fd = {fromGame_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = read(fromGame_, buffer, sizeof buffer);
+        if (n > 0) {
+            all_.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            close(fromGame_);
+            fromGame_ = -1;
+        }
+    }
+    int status = 0;
+    pid_t ended = 0;
+    while (!hung_ &&
+           ((ended = waitpid(pid_, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR))) {
+        if (now() >= end)
+            hung_ = true;
+        else
+            usleep(10000);
+    }
+    if (hung_)
+        reap(pid_, true);
     pid_ = -1;
-    return status;
+    return !hung_ && ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

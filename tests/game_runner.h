@@ -44,7 +44,10 @@ class LiveGame {
     std::string untilPrompt(double timeLimit = hangLimit());
     void send(const std::string &text);
     void closeInput();
-    int wait(); // exit status
+    // Closes the input and waits for the game to end: its exit status, or
+    // -1 when it did not end by itself within the limit (then hung() is
+    // true and the game has been killed).
+    int wait(double timeLimit = hangLimit());
     const std::string &transcript() const {
         return all_;
     }

@@ -195,6 +195,21 @@ TEST(GoalMode, AReachedGoalFoundsAVillageNamedInCapitals) {
     EXPECT_NE(replay.output.find(">NEWS OF RIVERBEND VILLAGE\n"), std::string::npos);
 }
 
+// The runner's own limits: a game still running when the wait's time is up
+// is reported as hung and killed, not waited for without end.
+TEST(Runner, AWaitThatOutlastsItsLimitReportsAHang) {
+    LiveGame game;
+    ASSERT_FALSE(game.untilPrompt().empty());
+    game.send("2\n");
+    // However soon the game ends once its input is closed, a limit of
+    // nothing has passed before that.
+    EXPECT_EQ(game.wait(0), -1);
+    EXPECT_TRUE(game.hung());
+    LiveGame ended;
+    EXPECT_EQ(ended.wait(), 0);
+    EXPECT_FALSE(ended.hung());
+}
+
 TEST(GameOver, ThePeopleAreGoneWhenTheFoodIsGone) {
     const GameRun run = runGame("1\n\n" + repeat("\nz\n", 40));
     ASSERT_EQ(run.exitStatus, 0);

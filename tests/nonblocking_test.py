@@ -12,7 +12,9 @@ import subprocess
 import sys
 import time
 
-from game_harness import PROMPTS, game_command
+# No compiled copy of the shared module is left in the source tree.
+sys.dont_write_bytecode = True
+from game_harness import PROMPTS, game_command  # noqa: E402
 
 GAME, CLOCK_LIBRARY, SCRIPT = sys.argv[1], sys.argv[2], sys.argv[3]
 COMMAND = game_command(CLOCK_LIBRARY, GAME)

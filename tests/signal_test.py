@@ -13,7 +13,9 @@ import sys
 import termios
 import time
 
-from game_harness import PROMPTS, game_command
+# No compiled copy of the shared module is left in the source tree.
+sys.dont_write_bytecode = True
+from game_harness import PROMPTS, game_command  # noqa: E402
 
 GAME, CLOCK_LIBRARY = sys.argv[1], sys.argv[2]
 # A terminal keeps no blank at the end of what it shows.
