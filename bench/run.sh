@@ -15,6 +15,8 @@ work=$top/build/bench-$preset
 mkdir -p "$work"
 c++ -O2 -std=c++17 -o "$work/echo" bench/echo.cpp
 bash bench/workloads.sh "$work"
+# What is measured is printed, and kept in a report beside the workloads.
+exec > >(tee "$work/report.txt")
 
 game=$top/build/$preset/tarnhold
 # The clock stands where fixed_clock.c fixes it.
