@@ -32,4 +32,7 @@ math(EXPR first "${first} + 1")
 math(EXPR length "${last} + 1 - ${first}")
 string(SUBSTRING "${manual}" ${first} ${length} TARNHOLD_RULES)
 string(STRIP "${TARNHOLD_RULES}" TARNHOLD_RULES)
+# configure_file ends the template's own lines in CR LF, not those of the
+# text it puts in.
+string(REPLACE "\n" "\r\n" TARNHOLD_RULES "${TARNHOLD_RULES}")
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY NEWLINE_STYLE WIN32)
