@@ -228,7 +228,7 @@ TEST(GameOver, ThePeopleAreGoneWhenTheFoodIsGone) {
 
 TEST(EndOfInput, EndsTheGameAtOnceAtEveryKindOfPrompt) {
     const std::string ended = "\nThe input has ended.\n";
-    const std::string commandPrompt = "V to view resources): ";
+    const std::string &commandPrompt = prompt("command");
     const struct {
         const char *typed;
         std::string ending;
@@ -243,9 +243,8 @@ TEST(EndOfInput, EndsTheGameAtOnceAtEveryKindOfPrompt) {
         {"2\n\n\nb", "How many houses do you want to build? " + ended},
         {"2\n\n\nb 1", "Y or N? The building order has been canceled.\n" + ended},
         {"2\n\n\nh 1 ", "Y or N? The hunt was canceled.\n" + ended},
-        {"2\n\n\nv", "Tool Level    1\n\n>ENTER COMMAND\n\nThere are 6 workers available.\n"
-                     "Please enter a command (Z to end turn, V to view resources): " +
-                         ended},
+        {"2\n\n\nv", "Tool Level    1\n\n>ENTER COMMAND\n\nThere are 6 workers available.\n" +
+                         commandPrompt + ended},
         {"2\n\n\nz", commandPrompt + "\n" + ended},
     };
     for (const auto &c : cases) {
@@ -258,10 +257,10 @@ TEST(EndOfInput, EndsTheGameAtOnceAtEveryKindOfPrompt) {
 }
 
 TEST(EndOfInput, AtTheVillageNameTheGameEnds) {
-    const BotGame game = playBot(2, defaultClock, 100, "Please name your village: ");
+    const BotGame game = playBot(2, defaultClock, 100, prompt("villageName"));
     ASSERT_EQ(game.exitStatus, 0);
-    EXPECT_EQ(game.transcript.substr(game.transcript.size() - 48),
-              "Please name your village: \nThe input has ended.\n");
+    EXPECT_TRUE(endsWith(game.transcript, prompt("villageName") + "\nThe input has ended.\n"))
+        << game.transcript.substr(game.transcript.size() - 200);
 }
 
 TEST(Input, AScriptWithWindowsLineEndsPlaysTheSameGame) {
