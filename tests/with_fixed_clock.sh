@@ -8,8 +8,8 @@
 library=$1
 shift
 # A sanitizer runtime wants to be loaded first; the preloaded clock is
-# harmless to it.
-ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0:detect_leaks=1}
+# harmless to it. Options the caller set come after, and so win.
+ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 LD_PRELOAD=$library
 export ASAN_OPTIONS LD_PRELOAD
 exec "$@"
