@@ -15,9 +15,12 @@ work=$top/build/bench-$preset
 mkdir -p "$work"
 c++ -O2 -std=c++17 -o "$work/echo" bench/echo.cpp
 bash bench/workloads.sh "$work"
+# What is measured is printed, and kept in a report beside the workloads.
+exec > >(tee "$work/report.txt")
 
 game=$top/build/$preset/tarnhold
-export LD_PRELOAD=$top/build/$preset/tests/libfixed_clock.so FIXED_CLOCK_SECONDS=1000000000
+# The clock stands where fixed_clock.c fixes it.
+export LD_PRELOAD=$top/build/$preset/tests/libfixed_clock.so
 runs=${BENCH_RUNS:-5}
 
 # Best wall time of several runs, in seconds.

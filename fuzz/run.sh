@@ -24,7 +24,8 @@ cc -shared -fPIC -O2 -o "$build/fixed_clock.so" "$top/tests/fixed_clock.c"
 
 rm -rf "$findings"
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1
-export AFL_PRELOAD=$build/fixed_clock.so FIXED_CLOCK_SECONDS=1000000000
+# The clock stands where fixed_clock.c fixes it.
+export AFL_PRELOAD=$build/fixed_clock.so
 # The preloaded clock comes before the sanitizer runtime, which is harmless.
 # Leaks are left to the sanitizer build of the test suite and to memcheck:
 # the leak check at every exit would cost most of the time of a run.

@@ -4,8 +4,10 @@
 #include "game.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -296,31 +298,14 @@ void survey(int &exploreCounter, int &peopleExplore, int &available, int &resFoo
     std::cout << "The surveying party has left.\n";
 }
 
-// What one crystal buys in each bargain: food, wood or ore.
-int bargainRate(int bargain) {
-    switch (bargain) {
-    case 1:
-        return 250;
-    case 2:
-        return 100;
-    case 3:
-        return 50;
-    default:
-        return 0;
-    }
-}
-
 namespace {
 
-const char *confirmationEnd(int bargain) {
-    switch (bargain) {
-    case 1:
-        return " food? Y or N? ";
-    case 2:
-        return " wood? Y or N? ";
-    default:
-        return " ore? Y or N? ";
-    }
+// The menu line of a bargain: "1. 1 Crystal   =   250 Food".
+void printBargainTerms(int number, const Bargain &bargain) {
+    const std::string goods = bargain.goods;
+    std::cout << number << ". 1 Crystal   =   " << bargain.rate << ' '
+              << static_cast<char>(std::toupper(static_cast<unsigned char>(goods[0])))
+              << goods.substr(1) << '\n';
 }
 
 // A refused offer leaves the trade slot free.
@@ -343,15 +328,15 @@ void trade(int &resCrystal, int &bargain, int &numCrystals) {
         std::cout << "You have no crystal to trade.\n";
         return;
     }
-    std::cout << "1. 1 Crystal   =   250 Food\n";
-    std::cout << "2. 1 Crystal   =   100 Wood\n";
-    std::cout << "3. 1 Crystal   =   50 Ore\n\n";
+    for (int number = 1; number <= 3; ++number)
+        printBargainTerms(number, bargains[number - 1]);
+    std::cout << '\n';
     std::cout << "These are the next village's terms for trading.\n";
     std::cout << "You can trade up to " << resCrystal << " crystal.\n";
     std::cout << "What would you like to trade your crystal for?\n";
     std::cout << "Enter the number of the bargain you'd like to make: ";
     bargain = readNumber();
-    if (bargainRate(bargain) == 0) {
+    if (!isBargain(bargain)) {
         cancelDeal(bargain, numCrystals, canceled);
         return;
     }
@@ -361,9 +346,10 @@ void trade(int &resCrystal, int &bargain, int &numCrystals) {
         cancelDeal(bargain, numCrystals, numCrystals <= 0 ? canceled : shortage);
         return;
     }
+    const Bargain &chosen = bargains[bargain - 1];
     std::cout << "Will you commit to trading " << numCrystals << " crystal for "
-              << static_cast<long long>(bargainRate(bargain)) * numCrystals
-              << confirmationEnd(bargain);
+              << static_cast<long long>(chosen.rate) * numCrystals << ' ' << chosen.goods
+              << "? Y or N? ";
     if (!confirmed(canceled)) {
         bargain = 0;
         numCrystals = 0;

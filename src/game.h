@@ -68,7 +68,6 @@ void plant(int &landClear, int &landFood, int toolLevel, int &available, int &pl
 void survey(int &exploreCounter, int &peopleExplore, int &available, int &resFood, int toolLevel,
             int landTotal, int people);
 void trade(int &resCrystal, int &bargain, int &numCrystals);
-int bargainRate(int bargain);
 
 // Resource overview (overview.cpp).
 void showLand(int landHouses, int landClear, int landForest, int landFood, int &landTotal);
@@ -99,6 +98,20 @@ inline int sizeByPeople(int people) {
     while (size < 3 && people > sizeThresholds[size])
         ++size;
     return size;
+}
+
+// The next village's bargains, numbered 1 to 3 as the trade menu shows them:
+// what one crystal buys, and of which goods. The menu, the confirmation and
+// the delivery at the next turn's start all read this one table.
+struct Bargain {
+    int rate;
+    const char *goods;
+};
+inline constexpr Bargain bargains[3] = {{250, "food"}, {100, "wood"}, {50, "ore"}};
+
+// Whether the number the player typed names a bargain.
+inline bool isBargain(int number) {
+    return number >= 1 && number <= 3;
 }
 
 // Counts are ints; sums and products are worked out in long long and stored

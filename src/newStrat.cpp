@@ -109,6 +109,11 @@ void scorePromotions(int people, bool (&scoreTownSize)[3], std::string &cityName
     }
 }
 
+// Shows the goal, and also moves the ladder on: it checks the goal against the
+// settlement and, when it is met, draws the next one, which may found and name
+// the village or grow it to a town or city. The check belongs to the showing
+// because each turn's goal line must tell the goal as it stands after this
+// turn's events, and nothing else in the turn looks at the goal.
 void showGoal(int &goalNum, int &goalLevel, std::string &goalDescription, bool &goal,
               std::string &cityName, int people, int landTotal, int toolLevel, int resCrystal,
               int landFood) {
@@ -118,6 +123,10 @@ void showGoal(int &goalNum, int &goalLevel, std::string &goalDescription, bool &
     std::cout << "Level " << goalLevel << ": Your goal is" << goalDescription << ".\n";
 }
 
+// Shows the score-mode status, and also counts the turn off: it works out the
+// score afresh and takes one from the turns left. It runs once at the start
+// of every score-mode turn, so it is the turn's one clock: the game ends when
+// the count it keeps reaches zero.
 void showStatus(int people, int landHouses, int landTotal, int resFood, int resWood, int resOre,
                 int resCrystal, int toolLevel, int &score, int &turnsLeft) {
     std::cout << "\n>STATUS\n\n";

@@ -30,7 +30,11 @@ void printLine(const char *line, char *end) {
 
 } // namespace
 
-// The only place the total land is worked out once the game has begun.
+// Shows the land line, and also brings the stored total land up to date: it is
+// the only place the total is worked out once the game has begun. The total
+// is kept as it was last shown, so the goal check and the score of a turn,
+// which run before the turn's overview, see the previous turn's total, and the
+// mine and survey commands see the total the player has just been shown.
 void showLand(int landHouses, int landClear, int landForest, int landFood, int &landTotal) {
     landTotal = clampToInt(static_cast<long long>(landClear) + landHouses + landForest + landFood);
     char line[lineSize];

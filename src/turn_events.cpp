@@ -46,26 +46,15 @@ void doExploreCounter(int &exploreCounter, int &peopleExplore, int &landClear, i
 }
 
 void doTrade(int &bargain, int &resFood, int &resWood, int &resOre, int &numCrystals) {
-    const long long goods = static_cast<long long>(bargainRate(bargain)) * numCrystals;
-    const char *intro = "A group has come from the next village with ";
-    switch (bargain) {
-    case 1:
-        std::cout << intro << goods << " food, fulfilling the bargain.\n";
-        addTo(resFood, goods);
+    // A number that names no bargain only held the slot: nothing comes.
+    if (isBargain(bargain)) {
+        const Bargain &delivered = bargains[bargain - 1];
+        int *stocks[3] = {&resFood, &resWood, &resOre};
+        const long long goods = static_cast<long long>(delivered.rate) * numCrystals;
+        std::cout << "A group has come from the next village with " << goods << ' '
+                  << delivered.goods << ", fulfilling the bargain.\n";
+        addTo(*stocks[bargain - 1], goods);
         numCrystals = 0;
-        break;
-    case 2:
-        std::cout << intro << goods << " wood, fulfilling the bargain.\n";
-        addTo(resWood, goods);
-        numCrystals = 0;
-        break;
-    case 3:
-        std::cout << intro << goods << " ore, fulfilling the bargain.\n";
-        addTo(resOre, goods);
-        numCrystals = 0;
-        break;
-    default:
-        break;
     }
     bargain = 0;
 }

@@ -31,9 +31,9 @@ std::vector<char> planTurn(const std::string &seen, int minesPerTurn) {
 std::string answer(const std::string &seen, int workers) {
     const long food = numberAfter(seen, "SUPPLIES: Food");
     const long people = numberAfter(seen, "PEOPLE  : Total");
-    if (endsWith(seen, "How many houses do you want to build? "))
+    if (endsWith(seen, prompt("houses")))
         return std::to_string(numberAfter(seen, "build up to "));
-    if (endsWith(seen, "How many areas do you wish to have cleared? ")) {
+    if (endsWith(seen, prompt("areas"))) {
         // Keep some forest for the hunters.
         const long forest = numberAfter(seen, "clear land and ");
         const long wood = numberAfter(seen, "  Wood");
@@ -41,22 +41,22 @@ std::string answer(const std::string &seen, int workers) {
             return "0";
         return std::to_string(std::min(numberAfter(seen, "clear up to "), forest - 8));
     }
-    if (endsWith(seen, "How much land do you want to plant on? "))
+    if (endsWith(seen, prompt("land")))
         return std::to_string(numberAfter(seen, "plant on "));
-    if (endsWith(seen, "How many workers will you send out in the survey party? "))
+    if (endsWith(seen, prompt("surveyors")))
         return std::to_string(numberAfter(seen, "you need at least "));
-    if (endsWith(seen, "How many workers will you send to hunt? ")) {
+    if (endsWith(seen, prompt("hunters"))) {
         // Half the workers, but no more hunters than the forest allows.
         const long hunters = std::min(workers / 2L, numberAfter(seen, "enough lands to allow "));
         return food >= 0 && people >= 0 && food > 4 * people ? "0" : std::to_string(hunters);
     }
-    if (endsWith(seen, "How many workers will you send to mine? "))
+    if (endsWith(seen, prompt("miners")))
         return "1";
-    if (endsWith(seen, "Enter the number of the bargain you'd like to make: "))
+    if (endsWith(seen, prompt("bargain")))
         return food < 6 * people ? "1" : "2";
-    if (endsWith(seen, "How many crystals do you want to trade? "))
+    if (endsWith(seen, prompt("crystals")))
         return std::to_string(numberAfter(seen, "You can trade up to "));
-    if (endsWith(seen, "Y or N? "))
+    if (endsWith(seen, prompt("confirm")))
         return "y";
     return "0";
 }
@@ -80,18 +80,18 @@ BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &st
             break;
         if (numberAfter(fresh, ">>TURN ") > maxTurns)
             break;
+        const std::string asked = promptAtEnd(fresh);
         std::string reply;
-        if (endsWith(fresh, "you'd like to play: "))
+        if (asked == "mode")
             reply = std::to_string(mode);
-        else if (endsWith(fresh, "Please name your village: "))
+        else if (asked == "villageName")
             reply = villageName;
-        else if (endsWith(fresh, "Press enter for command menu.")) {
+        else if (asked == "menu") {
             plan = planTurn(turnText, minesPerTurn);
             next = 0;
-        } else if (endsWith(fresh, "Press enter to begin the game.") ||
-                   endsWith(fresh, "Press any key to continue . . ."))
+        } else if (asked == "begin" || asked == "lastKey")
             reply = "";
-        else if (endsWith(fresh, "V to view resources): ")) {
+        else if (asked == "command") {
             workers = static_cast<int>(numberAfter(fresh, "There are "));
             reply = std::string(1, next < plan.size() ? plan[next++] : 'z');
             if (reply == "z")
@@ -102,10 +102,11 @@ BotGame playBot(int mode, long clockSeconds, int maxTurns, const std::string &st
         result.typed += reply + "\n";
         game.send(reply + "\n");
     }
-    result.hung = game.hung();
-    // A hung game is killed as the LiveGame goes; waiting for it would hang too.
-    if (!result.hung)
+    // A game that hung before its end is killed as the LiveGame goes; one
+    // that hangs after its input is closed is caught by the wait's limit.
+    if (!game.hung())
         result.exitStatus = game.wait();
+    result.hung = game.hung();
     result.transcript = game.transcript();
     return result;
 }

@@ -280,23 +280,28 @@ TEST(Hunt, TheSeasonSetsTheFoodPerHunter) {
     }
 }
 
-TEST(Hunt, EveryValueOfTheRangeOccurs) {
-    std::srand(3);
-    bool seen[13] = {};
-    for (int i = 0; i < 400; ++i) {
+// The food is the least of the range plus a draw below its width: the
+// lowest and the highest draw give its two ends, never a step beyond.
+TEST(Hunt, TheDrawSpansTheRangeFromEndToEnd) {
+    const struct {
+        int forest, season, hunters, width, draw, food;
+    } cases[] = {
+        {12, 3, 1, 13, 0, 0}, {12, 3, 1, 13, 12, 12}, {12, 1, 2, 13, 0, 24}, {12, 1, 2, 13, 12, 36},
+        {1, 1, 1, 1, 0, 1},   {7, 0, 3, 13, 0, 9},    {7, 0, 3, 13, 12, 21},
+    };
+    for (const auto &c : cases) {
+        seedWhere([&] { return std::rand() % c.width == c.draw; });
         Hunters h;
-        h.season = 3;
-        h.run("1 y");
-        ASSERT_GE(h.food - 100, 0);
-        ASSERT_LE(h.food - 100, 12);
-        seen[h.food - 100] = true;
+        h.forest = c.forest;
+        h.season = c.season;
+        const std::string what = std::to_string(c.forest) + " forest, season " +
+                                 std::to_string(c.season) + ", " + std::to_string(c.hunters) +
+                                 " hunters, draw " + std::to_string(c.draw);
+        EXPECT_EQ(lastLine(h.run(std::to_string(c.hunters) + " y")),
+                  "The hunt resulted in " + std::to_string(c.food) + " food.")
+            << what;
+        EXPECT_EQ(h.food, 100 + c.food) << what;
     }
-    for (bool s : seen)
-        EXPECT_TRUE(s);
-    Hunters one;
-    one.forest = 1;
-    one.season = 1;
-    EXPECT_EQ(lastLine(one.run("1 y")), "The hunt resulted in 1 food.");
 }
 
 TEST(Hunt, RefusalsChangeNothingAndDrawNothing) {

@@ -15,12 +15,15 @@ import subprocess
 import sys
 import tempfile
 
+# No compiled copy of the shared module is left in the source tree.
+sys.dont_write_bytecode = True
+from game_harness import PROMPTS, game_command  # noqa: E402
+
 GAME, CLOCK_LIBRARY, GOAL_GAME = sys.argv[1], sys.argv[2], sys.argv[3]
 # The goal-based script names its village in the game of this clock.
-ENV = dict(os.environ, LD_PRELOAD=CLOCK_LIBRARY, FIXED_CLOCK_SECONDS="1000000002",
-           ASAN_OPTIONS="verify_asan_link_order=0")
+ENV = dict(os.environ, FIXED_CLOCK_SECONDS="1000000002")
 LIMIT = 120.0  # seconds: a hang, not a slow machine
-MODE_PROMPT = b"Enter the number of the mode you'd like to play: "
+MODE_PROMPT = PROMPTS["mode"]
 ENDED = b"\nThe input has ended.\n"
 # A short game whose output, far below one block, is written only at its end:
 # the last flush is the only write.
@@ -67,7 +70,7 @@ def run_with_output(output, endless):
     with tempfile.TemporaryFile() as script:
         script.write(SHORT_GAME)
         script.seek(0)
-        game = subprocess.Popen([GAME], stdin=feeder.stdout if feeder else script,
+        game = subprocess.Popen(game_command(CLOCK_LIBRARY, GAME), stdin=feeder.stdout if feeder else script,
                                 stderr=subprocess.PIPE, env=ENV, **options)
         if to_close is not None:
             os.close(to_close)
@@ -126,7 +129,7 @@ def read_errors():
     ]
     try:
         for name, options, status, line, output_end in inputs:
-            game = subprocess.run([GAME], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            game = subprocess.run(game_command(CLOCK_LIBRARY, GAME), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                   env=ENV, timeout=LIMIT, check=False, **options)
             what = "standard input %s" % name
             check(game.returncode == status, "%s: status %d, not %d" % (
@@ -146,7 +149,7 @@ def play_measured(typed):
     GNU time measures the game: a child forked from this test would count the
     test's own memory, the long input with it, as its peak."""
     with tempfile.NamedTemporaryFile() as report:
-        game = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report.name, GAME],
+        game = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report.name] + game_command(CLOCK_LIBRARY, GAME),
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=ENV)
         try:
             output, _ = game.communicate(typed, timeout=LIMIT)

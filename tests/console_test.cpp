@@ -6,10 +6,21 @@
 namespace {
 
 struct NumberCase {
-    const char *typed;
+    std::string typed;
     int value;
-    const char *left;
+    std::string left;
 };
+
+// What a test says of a case: the typed text, cut short and with its control
+// characters shown as codes.
+std::string shown(const std::string &typed) {
+    std::string text;
+    for (const char c : typed.substr(0, 40)) {
+        const auto code = static_cast<unsigned char>(c);
+        text += code >= 0x20 && code < 0x7f ? std::string(1, c) : "<" + std::to_string(code) + ">";
+    }
+    return typed.size() > 40 ? text + "..." : text;
+}
 
 TEST(ReadNumber, TakesOneWordAndRefusesAnythingButAWholeIntAsZero) {
     const NumberCase cases[] = {
@@ -27,12 +38,19 @@ TEST(ReadNumber, TakesOneWordAndRefusesAnythingButAWholeIntAsZero) {
         {"1-2\n", 0, "\n"},
         {"3\r\n", 3, "\r\n"},
         {"2 y", 2, " y"},
+        {"-0\n", 0, "\n"},
+        // Hostile words: NULs, control characters and an escape sequence,
+        // bytes that are no UTF-8, and ten million digits.
+        {std::string("\0\0 b\n", 5), 0, " b\n"},
+        {"\x01\x02\x1b[A\x7f b\n", 0, " b\n"},
+        {"\xff\xfe\xc3\x28\xe2\x82 b\n", 0, " b\n"},
+        {std::string(10 * 1024 * 1024, '9') + " b\n", 0, " b\n"},
     };
     for (const NumberCase &c : cases) {
         Console console(c.typed);
-        EXPECT_EQ(readNumber(), c.value) << c.typed;
-        EXPECT_EQ(console.unread(), c.left) << c.typed;
-        EXPECT_EQ(console.output(), "") << c.typed;
+        EXPECT_EQ(readNumber(), c.value) << shown(c.typed);
+        EXPECT_EQ(console.unread(), c.left) << shown(c.typed);
+        EXPECT_EQ(console.output(), "") << shown(c.typed);
     }
 }
 

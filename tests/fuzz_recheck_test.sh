@@ -25,7 +25,8 @@ for word in abort hang end; do
 done
 
 # A sanitizer runtime linked in wants to come first; the clock is harmless.
-export FIXED_CLOCK_SECONDS=1000000000 ASAN_OPTIONS=verify_asan_link_order=0
+unset FIXED_CLOCK_SECONDS
+export ASAN_OPTIONS=verify_asan_link_order=0
 bash "$recheck" "$stand_in" "$clock" "$work" 10 >"$work/log"
 cat "$work/log"
 [ -f "$work/crashes/hang-id:abort" ] || fail "an input that aborts under the fixed clock was not kept as a crash"

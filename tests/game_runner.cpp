@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -22,23 +23,16 @@ double now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The game's environment: the caller's, with the clock library preloaded.
+// The game's environment: the caller's, with the clock at the given second.
 std::vector<std::string> gameEnvironment(long clockSeconds) {
     std::vector<std::string> settings;
-    bool asanOptions = false;
     for (char **entry = environ; *entry != nullptr; ++entry) {
         const std::string setting = *entry;
         const std::string name = setting.substr(0, setting.find('='));
-        if (name == "LD_PRELOAD" || name == "FIXED_CLOCK_SECONDS")
-            continue;
-        asanOptions = asanOptions || name == "ASAN_OPTIONS";
-        settings.push_back(setting);
+        if (name != "LD_PRELOAD" && name != "FIXED_CLOCK_SECONDS")
+            settings.push_back(setting);
     }
-    settings.push_back(std::string("LD_PRELOAD=") + FIXED_CLOCK);
     settings.push_back("FIXED_CLOCK_SECONDS=" + std::to_string(clockSeconds));
-    // A sanitizer runtime has to come first; the preloaded clock is harmless.
-    if (!asanOptions)
-        settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1");
     return settings;
 }
 
@@ -51,8 +45,10 @@ pid_t startGame(long clockSeconds, int &toGame, int &fromGame) {
     for (std::string &setting : settings)
         envp.push_back(setting.data());
     envp.push_back(nullptr);
-    char name[] = "tarnhold";
-    char *const argv[] = {name, nullptr};
+    char launcher[] = SOURCE_DIR "/tests/with_fixed_clock.sh";
+    char library[] = FIXED_CLOCK;
+    char game[] = TARNHOLD_BINARY;
+    char *const argv[] = {launcher, library, game, nullptr};
     signal(SIGPIPE, SIG_IGN);
 
     int in[2], out[2];
@@ -69,7 +65,7 @@ pid_t startGame(long clockSeconds, int &toGame, int &fromGame) {
     if (pid == 0) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        execve(TARNHOLD_BINARY, argv, envp.data());
+        execve(launcher, argv, envp.data());
         _exit(127);
     }
     close(in[0]);
@@ -119,16 +115,43 @@ long clockForFirstGoal(int kind) {
     }
 }
 
+const std::vector<NamedPrompt> &allPrompts() {
+    static const std::vector<NamedPrompt> table = [] {
+        std::vector<NamedPrompt> read;
+        std::ifstream file(SOURCE_DIR "/tests/prompts.txt");
+        for (std::string line; std::getline(file, line);) {
+            const auto blank = line.find(" \"");
+            if (line.empty() || line[0] == '#' || blank == std::string::npos || line.back() != '"')
+                continue;
+            read.push_back(
+                {line.substr(0, blank), line.substr(blank + 2, line.size() - blank - 3)});
+        }
+        if (read.empty()) {
+            std::fprintf(stderr, "no prompts in %s\n", SOURCE_DIR "/tests/prompts.txt");
+            std::abort();
+        }
+        return read;
+    }();
+    return table;
+}
+
+const std::string &prompt(const std::string &name) {
+    for (const NamedPrompt &entry : allPrompts())
+        if (entry.name == name)
+            return entry.text;
+    std::fprintf(stderr, "no prompt named %s in tests/prompts.txt\n", name.c_str());
+    std::abort();
+}
+
+std::string promptAtEnd(const std::string &output) {
+    for (const NamedPrompt &entry : allPrompts())
+        if (endsWith(output, entry.text))
+            return entry.name;
+    return "";
+}
+
 bool endsAtPrompt(const std::string &output) {
-    static const char *const prompts[] = {
-        "you'd like to play: ",         "Press enter to begin the game.",
-        "Please name your village: ",   "Press enter for command menu.",
-        "V to view resources): ",       "? ",
-        "bargain you'd like to make: ", "Press any key to continue . . ."};
-    for (const char *prompt : prompts)
-        if (endsWith(output, prompt))
-            return true;
-    return false;
+    return !promptAtEnd(output).empty();
 }
 
 GameRun runGame(const std::string &input, long clockSeconds, double timeLimit) {
@@ -248,13 +271,40 @@ void LiveGame::closeInput() {
     toGame_ = -1;
 }
 
-int LiveGame::wait() {
+int LiveGame::wait(double timeLimit) {
     closeInput();
-    char buffer[65536];
-    ssize_t n = 0;
-    while (fromGame_ >= 0 && (n = read(fromGame_, buffer, sizeof buffer)) > 0)
-        all_.append(buffer, static_cast<std::size_t>(n));
-    const int status = reap(pid_, false);
+    const double end = now() + timeLimit;
+    // The rest of the output, then the exit, each within what is left of
+    // the limit: a game that goes on without input has hung.
+    while (fromGame_ >= 0 && !hung_) {
+        const double left = end - now();
+        if (left <= 0) {
+            hung_ = true;
+            break;
+        }
+        pollfd fd = {fromGame_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = read(fromGame_, buffer, sizeof buffer);
+        if (n > 0) {
+            all_.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            close(fromGame_);
+            fromGame_ = -1;
+        }
+    }
+    int status = 0;
+    pid_t ended = 0;
+    while (!hung_ &&
+           ((ended = waitpid(pid_, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR))) {
+        if (now() >= end)
+            hung_ = true;
+        else
+            usleep(10000);
+    }
+    if (hung_)
+        reap(pid_, true);
     pid_ = -1;
-    return status;
+    return !hung_ && ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

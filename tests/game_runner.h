@@ -2,10 +2,13 @@
 #ifndef TARNHOLD_TESTS_GAME_RUNNER_H
 #define TARNHOLD_TESTS_GAME_RUNNER_H
 
+#include "fixed_clock.h"
+
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
-constexpr long defaultClock = 1000000000;
+constexpr long defaultClock = FIXED_CLOCK_DEFAULT;
 
 // How long a game may take before it counts as hung. Every game here ends in
 // a fraction of a second; the limit is far above that so that only a real
@@ -41,7 +44,10 @@ class LiveGame {
     std::string untilPrompt(double timeLimit = hangLimit());
     void send(const std::string &text);
     void closeInput();
-    int wait(); // exit status
+    // Closes the input and waits for the game to end: its exit status, or
+    // -1 when it did not end by itself within the limit (then hung() is
+    // true and the game has been killed).
+    int wait(double timeLimit = hangLimit());
     const std::string &transcript() const {
         return all_;
     }
@@ -58,7 +64,20 @@ class LiveGame {
     std::string::size_type seen_ = 0;
 };
 
-// Every prompt the game leaves the cursor on.
+// The prompts the tests wait for, read from tests/prompts.txt.
+struct NamedPrompt {
+    std::string name;
+    std::string text;
+};
+const std::vector<NamedPrompt> &allPrompts();
+
+// A prompt's text by its name there; a name not there stops the tests.
+const std::string &prompt(const std::string &name);
+
+// The name of the prompt the output ends with, or "" when it ends with none.
+std::string promptAtEnd(const std::string &output);
+
+// Whether the output ends with a prompt, one that the game leaves the cursor on.
 bool endsAtPrompt(const std::string &output);
 
 bool endsWith(const std::string &text, const std::string &end);

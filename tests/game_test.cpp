@@ -1,6 +1,7 @@
 // Whole games: the real binary, fed through its standard input, with the
 // clock fixed so that every random draw repeats.
 #include "bot.h"
+#include "game.h"
 #include "game_runner.h"
 
 #include <cstdlib>
@@ -85,12 +86,18 @@ const std::string overviewAndMenu =
     "\n"
     ">>TURN 2 : SUMMER, YEAR 1\n";
 
+// A goal's own text, as the ladder describes it: the first goal a clock
+// draws, or the goal of a kind and level.
+std::string goalText(int goalNum, int goalLevel) {
+    bool goal = false;
+    std::string description, name;
+    setGoal(goalNum, goalLevel, description, goal, name);
+    return description;
+}
+
 std::string firstGoalText(long clockSeconds) {
-    const char *const texts[] = {" to raise the population to 100", " to acquire 75 total land",
-                                 " to raise the tool level to 3", " to acquire 5 crystal",
-                                 " to plant 25 land areas of crops simultaneously"};
     std::srand(static_cast<unsigned>(clockSeconds));
-    return texts[std::rand() % 5];
+    return goalText(0, 0);
 }
 
 std::string repeat(const std::string &text, int times) {
@@ -175,7 +182,7 @@ TEST(GoalMode, AReachedGoalFoundsAVillageNamedInCapitals) {
     const long clock = clockForFirstGoal(3);
     const BotGame game = playBot(1, clock, 60, "Level 2: Your goal is");
     const std::string &out = game.transcript;
-    EXPECT_NE(out.find("Level 1: Your goal is to raise the tool level to 3.\n"), std::string::npos);
+    EXPECT_NE(out.find("Level 1: Your goal is" + goalText(3, 1) + ".\n"), std::string::npos);
     const auto reached = out.find("\n>GOAL\n\nYou've reached the goal! Congratulations! Try the "
                                   "next level.\nYour settlement is now a village!\nPlease name "
                                   "your village: ");
@@ -186,6 +193,21 @@ TEST(GoalMode, AReachedGoalFoundsAVillageNamedInCapitals) {
     // Replaying what the bot typed plays the same game on into the next turn.
     const GameRun replay = runGame(game.typed + "\nz\n", clock);
     EXPECT_NE(replay.output.find(">NEWS OF RIVERBEND VILLAGE\n"), std::string::npos);
+}
+
+// The runner's own limits: a game still running when the wait's time is up
+// is reported as hung and killed, not waited for without end.
+TEST(Runner, AWaitThatOutlastsItsLimitReportsAHang) {
+    LiveGame game;
+    ASSERT_FALSE(game.untilPrompt().empty());
+    game.send("2\n");
+    // However soon the game ends once its input is closed, a limit of
+    // nothing has passed before that.
+    EXPECT_EQ(game.wait(0), -1);
+    EXPECT_TRUE(game.hung());
+    LiveGame ended;
+    EXPECT_EQ(ended.wait(), 0);
+    EXPECT_FALSE(ended.hung());
 }
 
 TEST(GameOver, ThePeopleAreGoneWhenTheFoodIsGone) {
@@ -206,7 +228,7 @@ TEST(GameOver, ThePeopleAreGoneWhenTheFoodIsGone) {
 
 TEST(EndOfInput, EndsTheGameAtOnceAtEveryKindOfPrompt) {
     const std::string ended = "\nThe input has ended.\n";
-    const std::string commandPrompt = "V to view resources): ";
+    const std::string &commandPrompt = prompt("command");
     const struct {
         const char *typed;
         std::string ending;
@@ -221,9 +243,8 @@ TEST(EndOfInput, EndsTheGameAtOnceAtEveryKindOfPrompt) {
         {"2\n\n\nb", "How many houses do you want to build? " + ended},
         {"2\n\n\nb 1", "Y or N? The building order has been canceled.\n" + ended},
         {"2\n\n\nh 1 ", "Y or N? The hunt was canceled.\n" + ended},
-        {"2\n\n\nv", "Tool Level    1\n\n>ENTER COMMAND\n\nThere are 6 workers available.\n"
-                     "Please enter a command (Z to end turn, V to view resources): " +
-                         ended},
+        {"2\n\n\nv", "Tool Level    1\n\n>ENTER COMMAND\n\nThere are 6 workers available.\n" +
+                         commandPrompt + ended},
         {"2\n\n\nz", commandPrompt + "\n" + ended},
     };
     for (const auto &c : cases) {
@@ -236,10 +257,10 @@ TEST(EndOfInput, EndsTheGameAtOnceAtEveryKindOfPrompt) {
 }
 
 TEST(EndOfInput, AtTheVillageNameTheGameEnds) {
-    const BotGame game = playBot(2, defaultClock, 100, "Please name your village: ");
+    const BotGame game = playBot(2, defaultClock, 100, prompt("villageName"));
     ASSERT_EQ(game.exitStatus, 0);
-    EXPECT_EQ(game.transcript.substr(game.transcript.size() - 48),
-              "Please name your village: \nThe input has ended.\n");
+    EXPECT_TRUE(endsWith(game.transcript, prompt("villageName") + "\nThe input has ended.\n"))
+        << game.transcript.substr(game.transcript.size() - 200);
 }
 
 TEST(Input, AScriptWithWindowsLineEndsPlaysTheSameGame) {

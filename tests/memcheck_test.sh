@@ -3,13 +3,14 @@
 # uninitialised memory, nothing lost; and the game reaches every text given,
 # so that a script that has fallen out of step with the game cannot pass by
 # simply running out of input.
-# Usage: memcheck_test.sh GAME FIXED_CLOCK_LIBRARY CLOCK SCRIPT TEXT...
+# Usage: memcheck_test.sh GAME FIXED_CLOCK_LIBRARY SCRIPT TEXT...
+# (FIXED_CLOCK_SECONDS, when set, is the clock the game is played at.)
 set -euo pipefail
-game=$1 clock_library=$2 clock=$3 script=$4
-shift 4
+game=$1 clock_library=$2 script=$3
+shift 3
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-LD_PRELOAD=$clock_library FIXED_CLOCK_SECONDS=$clock \
+"$(dirname "$0")/with_fixed_clock.sh" "$clock_library" \
     valgrind -q --error-exitcode=99 --leak-check=full \
     --errors-for-leak-kinds=definite,indirect,possible "$game" <"$script" >"$out"
 for text in "$@"; do

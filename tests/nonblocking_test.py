@@ -12,11 +12,14 @@ import subprocess
 import sys
 import time
 
+# No compiled copy of the shared module is left in the source tree.
+sys.dont_write_bytecode = True
+from game_harness import PROMPTS, game_command  # noqa: E402
+
 GAME, CLOCK_LIBRARY, SCRIPT = sys.argv[1], sys.argv[2], sys.argv[3]
-ENV = dict(os.environ, LD_PRELOAD=CLOCK_LIBRARY, FIXED_CLOCK_SECONDS="1000000000",
-           ASAN_OPTIONS="verify_asan_link_order=0")
+COMMAND = game_command(CLOCK_LIBRARY, GAME)
 LIMIT = 120.0  # seconds: a hang, not a slow machine
-PAUSE = b"Press any key to continue . . ."
+PAUSE = PROMPTS["lastKey"]
 
 
 def start(stdin_blocking, stdout_blocking):
@@ -25,7 +28,7 @@ def start(stdin_blocking, stdout_blocking):
     out_read, out_write = os.pipe()
     os.set_blocking(in_read, stdin_blocking)
     os.set_blocking(out_write, stdout_blocking)
-    game = subprocess.Popen([GAME], stdin=in_read, stdout=out_write, env=ENV)
+    game = subprocess.Popen(COMMAND, stdin=in_read, stdout=out_write)
     os.close(in_read)
     os.close(out_write)
     return game, in_write, out_read
@@ -77,7 +80,7 @@ def input_non_blocking(script):
     """The player has not answered yet: a read that would block must wait,
     not end the input."""
     game, in_write, out_read = start(False, True)
-    output = read_until(out_read, b"you'd like to play: ")
+    output = read_until(out_read, PROMPTS["mode"])
     time.sleep(0.2)
     os.write(in_write, script)
     return finish(game, in_write, out_read, output)
@@ -88,7 +91,7 @@ def last_key_non_blocking(script):
     the read must wait for the key, not take none for an answer."""
     master, slave = os.openpty()
     os.set_blocking(slave, False)
-    game = subprocess.Popen([GAME], stdin=slave, stdout=slave, env=ENV)
+    game = subprocess.Popen(COMMAND, stdin=slave, stdout=slave)
     os.close(slave)
     try:
         # The whole game but its last key, typed while its output is read.

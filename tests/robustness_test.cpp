@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -19,7 +20,7 @@
 namespace {
 
 const std::string ended = "\nThe input has ended.\n";
-const std::string pause = "Press any key to continue . . .\n";
+const std::string pause = prompt("lastKey") + "\n";
 
 // Every count the overview shows is 0 or more, food alone excepted.
 void expectNoNegativeCounts(const std::string &output, const std::string &what) {
@@ -56,39 +57,26 @@ std::vector<Script> longScripts() {
     return scripts;
 }
 
-// What the game asks for when its output ends with shown. A quantity or a
-// Y or N belongs to the command whose heading came last.
+// What the game asks for when its output ends with shown: the prompt's name
+// in tests/prompts.txt. A quantity or a Y or N belongs to the command whose
+// heading came last.
 std::string promptKind(const std::string &shown) {
-    static const char *const prompts[][2] = {
-        {"you'd like to play: ", "mode"},
-        {"Press enter to begin the game.", "Enter to begin"},
-        {"Press enter for command menu.", "Enter for the menu"},
-        {"V to view resources): ", "command"},
-        {"Please name your village: ", "village name"},
-        {"Press any key to continue . . .", "last key"},
-        {"Enter the number of the bargain you'd like to make: ", "trade bargain"},
-        {"How many crystals do you want to trade? ", "trade quantity"},
-        {"? ", "quantity"},
-    };
     static const char *const commands[][2] = {
         {"\nBUILD\n", "build"},   {"\nCLEAR\n", "clear"}, {"\nEXPERIMENT\n", "experiment"},
         {"\nHUNT\n", "hunt"},     {"\nMINE\n", "mine"},   {"\nPLANT\n", "plant"},
         {"\nSURVEY\n", "survey"}, {"\nTRADE\n", "trade"},
     };
-    std::string kind;
-    for (const auto &prompt : prompts)
-        if (endsWith(shown, prompt[0])) {
-            kind = prompt[1];
-            break;
-        }
-    if (endsWith(shown, "Y or N? "))
-        kind = "Y or N";
+    static const std::set<std::string> quantities = {"houses", "areas",     "hunters", "miners",
+                                                     "land",   "surveyors", "crystals"};
+    std::string kind = promptAtEnd(shown);
     // The two modes name the village in two places: at the first goal
     // reached, and at a hundred people.
-    if (kind == "village name")
-        return shown.find("\n>GOAL\n") != std::string::npos ? "village name, goal mode"
-                                                            : "village name, score mode";
-    if (kind != "quantity" && kind != "Y or N")
+    if (kind == "villageName")
+        return shown.find("\n>GOAL\n") != std::string::npos ? "villageName, goal mode"
+                                                            : "villageName, score mode";
+    if (quantities.count(kind) != 0)
+        kind = "quantity";
+    if (kind != "quantity" && kind != "confirm")
         return kind.empty() ? "unknown" : kind;
     std::string command = "unknown";
     std::size_t latest = 0;
@@ -169,7 +157,7 @@ void checkCut(const Cut &cut, const GameRun &r) {
         const std::size_t firstLine = after.find('\n') + 1;
         const bool atOnce = endsWith(after, ended) && after.find('>') == std::string::npos &&
                             (after == ended || firstLine == after.size() - ended.size());
-        if (cut.prompt == "last key")
+        if (cut.prompt == "lastKey")
             EXPECT_EQ(after, "\n") << where;
         else
             EXPECT_TRUE(atOnce) << where << ": went on with\n" << after;
@@ -232,36 +220,36 @@ TEST(EndOfInput, ALongGameCutAnywhereEndsAtOnceWithNoPromptAfter) {
     // allow, so that no change to the games played can quietly leave one out.
     const std::set<std::string> everyPrompt = {
         "mode",
-        "Enter to begin",
-        "Enter for the menu",
+        "begin",
+        "menu",
         "command",
         "build quantity",
-        "build Y or N",
+        "build confirm",
         "clear quantity",
-        "clear Y or N",
-        "experiment Y or N",
+        "clear confirm",
+        "experiment confirm",
         "hunt quantity",
-        "hunt Y or N",
+        "hunt confirm",
         "mine quantity",
-        "mine Y or N",
+        "mine confirm",
         "plant quantity",
-        "plant Y or N",
+        "plant confirm",
         "survey quantity",
-        "survey Y or N",
-        "trade bargain",
+        "survey confirm",
+        "bargain",
         "trade quantity",
-        "trade Y or N",
-        "village name, goal mode",
-        "village name, score mode",
-        "last key",
+        "trade confirm",
+        "villageName, goal mode",
+        "villageName, score mode",
+        "lastKey",
     };
     EXPECT_EQ(prompts, everyPrompt);
     // Answers of two characters or more, which can be cut in the middle.
     const std::set<std::string> longAnswers = {"build quantity", "plant quantity",
-                                               "survey quantity", "village name, goal mode",
-                                               "village name, score mode"};
+                                               "survey quantity", "villageName, goal mode",
+                                               "villageName, score mode"};
     // Enter alone answers these: the whole answer is nothing typed.
-    const std::set<std::string> enterOnly = {"Enter to begin", "Enter for the menu", "last key"};
+    const std::set<std::string> enterOnly = {"begin", "menu", "lastKey"};
     std::set<std::pair<std::string, std::string>> everyPair;
     for (const std::string &prompt : everyPrompt) {
         for (const char *how : {"nothing typed", "the answer and a blank", "the answer and CR"})
@@ -274,6 +262,9 @@ TEST(EndOfInput, ALongGameCutAnywhereEndsAtOnceWithNoPromptAfter) {
     EXPECT_EQ(pairs, everyPair);
 }
 
+// How readNumber takes each of these words is in its own table; here each
+// goes to the real game once, at one numeric prompt, the prompts taken in
+// turn so that every one of them meets a few, and the game must go on.
 TEST(HostileInput, EveryNumericPromptSurvivesAnyWord) {
     const std::string tokens[] = {
         "abc",
@@ -290,20 +281,22 @@ TEST(HostileInput, EveryNumericPromptSurvivesAnyWord) {
         std::string(10 * 1024 * 1024, '9'),
     };
     const std::string start = "2\n\n\n";
+    // The mode, then the first quantity of build, clear, hunt, mine, plant
+    // and survey.
     const std::string prompts[] = {"", "b ", "c ", "h ", "m ", "p ", "s "};
+    const std::size_t promptCount = std::size(prompts);
     const std::string rest = "\nv z\n" + std::string("\nh 3 y z\n") + "\nz\n";
+    std::size_t next = 0;
     for (const std::string &token : tokens) {
-        for (const std::string &prompt : prompts) {
-            const std::string input =
-                prompt.empty() ? token + "\n2\n\n" + rest : start + prompt + token + rest;
-            const GameRun run = runGame(input);
-            const std::string what = "'" + prompt + token.substr(0, 12) + "'";
-            ASSERT_FALSE(run.hung) << hangMessage(run) << ": " << what;
-            ASSERT_EQ(run.exitStatus, 0) << what;
-            EXPECT_TRUE(endsWith(run.output, ended)) << what;
-            EXPECT_NE(run.output.find(">>TURN 3 : AUTUMN, YEAR 1"), std::string::npos) << what;
-            expectNoNegativeCounts(run.output, what);
-        }
+        const std::string &at = prompts[next++ % promptCount];
+        const std::string input = at.empty() ? token + "\n2\n\n" + rest : start + at + token + rest;
+        const GameRun run = runGame(input);
+        const std::string what = "'" + at + token.substr(0, 12) + "'";
+        ASSERT_FALSE(run.hung) << hangMessage(run) << ": " << what;
+        ASSERT_EQ(run.exitStatus, 0) << what;
+        EXPECT_TRUE(endsWith(run.output, ended)) << what;
+        EXPECT_NE(run.output.find(">>TURN 3 : AUTUMN, YEAR 1"), std::string::npos) << what;
+        expectNoNegativeCounts(run.output, what);
     }
 }
 

@@ -17,8 +17,14 @@ import sys
 import termios
 import time
 
+# No compiled copy of the shared module is left in the source tree.
+sys.dont_write_bytecode = True
+from game_harness import PROMPTS, game_command  # noqa: E402
+
 GAME, CLOCK_LIBRARY = sys.argv[1], sys.argv[2]
-PAUSE = b"Press any key to continue . . ."
+# A terminal keeps no blank at the end of what it shows.
+MODE, BEGIN, MENU, COMMAND, PAUSE = (
+    PROMPTS[name].rstrip() for name in ("mode", "begin", "menu", "command", "lastKey"))
 # Only a hang takes this long, even on a busy machine or under the sanitizers.
 LIMIT = 120.0
 
@@ -53,26 +59,22 @@ def wait_for_raw_mode(fd):
 def play_to_pause(master, slave):
     """Goal-based mode, every turn ended at once until the people are gone,
     and the terminal in raw mode at the last key."""
-    read_until(master, (b"you'd like to play:",))
+    read_until(master, (MODE,))
     os.write(master, b"1\n")
-    read_until(master, (b"Press enter to begin the game.",))
+    read_until(master, (BEGIN,))
     os.write(master, b"\n")
     while True:
-        seen = read_until(master, (b"command menu.", b"view resources):", PAUSE))
+        seen = read_until(master, (MENU, COMMAND, PAUSE))
         if seen.rstrip().endswith(PAUSE):
             break
-        os.write(master, b"\n" if seen.rstrip().endswith(b"menu.") else b"z\n")
+        os.write(master, b"\n" if seen.rstrip().endswith(MENU) else b"z\n")
     wait_for_raw_mode(slave)
 
 
 def end_at_pause_with(sig):
     master, slave = os.openpty()
-    # The sanitizer build lets the clock come first.
-    environment = dict(os.environ, LD_PRELOAD=CLOCK_LIBRARY,
-                       FIXED_CLOCK_SECONDS="1000000000",
-                       ASAN_OPTIONS="verify_asan_link_order=0")
-    game = subprocess.Popen([GAME], stdin=slave, stdout=slave, stderr=slave,
-                            env=environment, start_new_session=True)
+    game = subprocess.Popen(game_command(CLOCK_LIBRARY, GAME), stdin=slave, stdout=slave,
+                            stderr=slave, start_new_session=True)
     try:
         assert line_mode(slave), "the pseudo-terminal did not start in line mode"
         play_to_pause(master, slave)
@@ -116,9 +118,7 @@ def stop_at_pause_then(moves):
     try:
         read_until(master, (PROMPT,))
         before = termios.tcgetattr(master)
-        command = "LD_PRELOAD=%s FIXED_CLOCK_SECONDS=1000000000 " \
-                  "ASAN_OPTIONS=verify_asan_link_order=0 %s\n" % (
-                      shlex.quote(CLOCK_LIBRARY), shlex.quote(GAME))
+        command = shlex.join(game_command(CLOCK_LIBRARY, GAME)) + "\n"
         os.write(master, command.encode())
         play_to_pause(master, master)
         game = os.tcgetpgrp(master)

@@ -6,6 +6,7 @@
 # Usage: terminal_test.sh GAME FIXED_CLOCK_LIBRARY
 set -euo pipefail
 game=$1 clock_library=$2
+launch="$(cd "$(dirname "$0")" && pwd)/with_fixed_clock.sh"
 work=$(mktemp -d)
 socket="tarnhold-test-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -36,7 +37,7 @@ start_game() {
     rm -f "$work/before" "$work/after" "$work/status"
     cat >"$work/play.sh" <<SCRIPT
 stty -g >"$work/before"
-ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$clock_library" FIXED_CLOCK_SECONDS=1000000000 "$game"
+"$launch" "$clock_library" "$game"
 echo "\$?" >"$work/status.tmp"
 stty -g >"$work/after"
 mv "$work/status.tmp" "$work/status"
@@ -66,11 +67,11 @@ echo "pause: one key ended the game after $turns turns"
 
 # The player ends the input (Ctrl-D) at the command prompt.
 start_game 2
-wait_for_prompt "you'd like to play:"
+wait_for_prompt mode
 type_keys 2 Enter Enter
-wait_for_prompt "Press enter for command menu."
+wait_for_prompt menu
 type_keys Enter
-wait_for_prompt "V to view resources):"
+wait_for_prompt command
 type_keys C-d
 check_terminal_restored "end of input"
 screen | grep -q "The input has ended." || fail "no end-of-input line"

@@ -4,38 +4,49 @@
 # by terminal_test.sh and wine_console_test.sh, which set socket, session
 # and limit (seconds that only a hang takes) and define fail.
 
+prompts_file="$(dirname "${BASH_SOURCE[0]}")/prompts.txt"
+# A prompt's text by its name in prompts.txt, less the blank it ends with,
+# which a screen does not keep at the end of a line.
+prompt_text() {
+    local text
+    text=$(sed -n "s/^$1 \"\(.*\)\"\$/\1/p" "$prompts_file")
+    [ -n "$text" ] || fail "no prompt named $1 in $prompts_file"
+    echo "${text% }"
+}
+
 screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
 # The last line with anything on it: none while the screen is blank, as it
 # may be for a moment while a console redraws.
 last_line() { screen | grep -v '^ *$' | tail -n 1 || true; }
 type_keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
 
-# Waits until the line the cursor stands on ends with the given prompt.
+# Waits until the line the cursor stands on ends with the prompt named.
 wait_for_prompt() {
-    local end=$((SECONDS + limit))
+    local end=$((SECONDS + limit)) text
+    text=$(prompt_text "$1")
     while [ $SECONDS -lt $end ]; do
-        case "$(last_line)" in *"$1") return 0 ;; esac
+        case "$(last_line)" in *"$text") return 0 ;; esac
         sleep 0.05
     done
-    fail "no prompt '$1' within $limit s"
+    fail "no prompt '$text' within $limit s"
 }
 
 # Chooses the mode and builds a house in the first turn, answering each
 # prompt, one line at a time, once it is on the screen.
 build_a_house_in_mode() {
-    wait_for_prompt "you'd like to play:"
+    wait_for_prompt mode
     type_keys "$1" Enter
-    wait_for_prompt "Press enter to begin the game."
+    wait_for_prompt begin
     type_keys Enter
-    wait_for_prompt "Press enter for command menu."
+    wait_for_prompt menu
     type_keys Enter
-    wait_for_prompt "V to view resources):"
+    wait_for_prompt command
     type_keys b Enter
-    wait_for_prompt "How many houses do you want to build?"
+    wait_for_prompt houses
     type_keys 1 Enter
-    wait_for_prompt "Y or N?"
+    wait_for_prompt confirm
     type_keys y Enter
-    wait_for_prompt "V to view resources):"
+    wait_for_prompt command
     screen | grep -q "Building complete." || fail "no building"
 }
 
@@ -43,13 +54,16 @@ build_a_house_in_mode() {
 # the game waits for its last key; counts the turns in turns.
 end_turns_until_the_last_key() {
     turns=0
-    local end=$((SECONDS + limit * 5)) line typed
+    local end=$((SECONDS + limit * 5)) line typed last_key menu command
+    last_key=$(prompt_text lastKey)
+    menu=$(prompt_text menu)
+    command=$(prompt_text command)
     while [ $SECONDS -lt $end ]; do
         line=$(last_line)
         case "$line" in
-        *"Press any key to continue . . .") break ;;
-        *"Press enter for command menu.") type_keys Enter ;;
-        *"V to view resources):") type_keys z Enter && turns=$((turns + 1)) ;;
+        *"$last_key") break ;;
+        *"$menu") type_keys Enter ;;
+        *"$command") type_keys z Enter && turns=$((turns + 1)) ;;
         *) sleep 0.02 && continue ;;
         esac
         # Wait for the keys to show, so that nothing is typed twice.
@@ -59,7 +73,7 @@ end_turns_until_the_last_key() {
         done
     done
     case "$(last_line)" in
-    *"Press any key to continue . . .") ;;
+    *"$last_key") ;;
     *) fail "the game did not end" ;;
     esac
 }

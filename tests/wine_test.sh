@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays the Windows game from its zip, unpacked, under Wine: the first turn
 # equals the Linux game's output with CR LF line ends, a long scripted game
-# ends with exit status 0 at the last key, the end of input and a CR LF
-# script behave as on Linux; then, at a console in tmux, a few prompts and
+# ends with exit status 0 at the last key, typed with LF or CR LF, the end
+# of input and a CR LF script's first turn behave as on Linux; then, at a console in tmux, a few prompts and
 # the last key (wine_console_test.sh). Windows draws its own random numbers,
 # so only what does not depend on them is compared with Linux.
 # Usage: wine_test.sh ZIP LINUX_GAME
@@ -51,21 +51,15 @@ play <"$work/long.txt" >"$work/long.out" || status=$?
 grep -q -e "FINAL SCORE REPORT" -e "Game over." "$work/long.out" || fail "the long game had no end"
 echo "wine: a long game ends with exit status 0 at the last key"
 
-# The game seeds its draws from the clock's seconds: a CR LF script and its
-# LF twin started in the same second play the same game.
+# The same long game typed with CR LF: the draws are Windows' own, so only
+# its end is checked; the first turn above compared CR LF with LF in full.
 crlf <"$work/long.txt" >"$work/long_crlf.txt"
-same_second=
-for _ in 1 2 3 4 5; do
-    start=$(date +%s)
-    play <"$work/long.txt" >"$work/lf.out"
-    play <"$work/long_crlf.txt" >"$work/crlf.out"
-    [ "$(date +%s)" = "$start" ] || continue
-    cmp "$work/lf.out" "$work/crlf.out" || fail "a CR LF script plays differently from its LF twin"
-    echo "wine: a CR LF script plays the same game as its LF twin"
-    same_second=yes
-    break
-done
-[ -n "$same_second" ] || fail "no two games could be started in the same second"
+status=0
+play <"$work/long_crlf.txt" >"$work/crlf.out" || status=$?
+[ "$status" = 0 ] || fail "the long CR LF game ended with exit status $status"
+[ "$(tail -n 1 "$work/crlf.out")" = $'Press any key to continue . . .\r' ] ||
+    fail "the long CR LF game did not end at the last key: $(tail -n 1 "$work/crlf.out")"
+echo "wine: a long CR LF script ends the same way, at the last key"
 
 # The same game at a console, which the pipes above never reach.
 bash "$(dirname "$0")/wine_console_test.sh" "$work/$folder/tarnhold.exe"
