@@ -3,9 +3,10 @@
 // becomes the game's input, and the last key press may be any key or a tap.
 // The game is kept in the browser's storage as it is played, and a reload
 // replays it to where it was. The game itself, its rules and its texts, are
-// all in tarnhold.wasm.
+// all in tarnhold.wasm. This file wires the page's parts together.
 import { createTranscript } from './transcript.js';
-import { claimGame, newGame } from './record.js';
+import { claimRecord, rebuildTranscript, startRecord } from './record.js';
+import { createHistory, createTypedInput, splitPaste } from './input.js';
 import {
   followVisibleHeight,
   setUpKeys,
@@ -26,24 +27,23 @@ const notice = document.getElementById('notice');
 const header = document.querySelector('header');
 
 const transcript = createTranscript(transcriptElement);
-const encoder = new TextEncoder();
-
-// The game being played. Each start makes a new one; a game left behind
-// (after Play again, or a replay that could not be used) hears no more.
-let game = null;
 
 // What the game is doing, on the body for the stylesheet and for tests:
 // running, reading (waiting for a line), key (waiting for any key), ended.
-// The service worker fetches the whole site to keep it offline: it starts
-// once the game first waits for the player, not to compete with its start.
-let offlineSetUp = false;
-
 function setState(state) {
   document.body.dataset.state = state;
-  if (state !== 'running' && !offlineSetUp) {
-    offlineSetUp = true;
-    setUpOffline();
-  }
+}
+
+// The service worker fetches the whole site to keep it offline: it starts
+// once the game first waits for the player, not to compete with its start.
+let firstWait = null;
+setUpOffline(new Promise((waited) => {
+  firstWait = waited;
+}));
+
+function waitForPlayer(state) {
+  setState(state);
+  firstWait();
 }
 
 // A notice about the page, outside the transcript; it stays until the next
@@ -52,67 +52,69 @@ function say(text) {
   notice.textContent = text;
 }
 
-function addInput(bytes) {
-  const joined = new Uint8Array(game.typed.length + bytes.length);
-  joined.set(game.typed);
-  joined.set(bytes, game.typed.length);
-  game.typed = joined;
-  if (game.wakeRead) {
-    game.wakeRead();
-  }
-}
+const notices = {
+  dropped: 'The kept game could not be used, so a new game has started.',
+  kept: 'Your game was kept: it goes on where you left it.',
+  unsaved: 'This browser does not let the page keep the game: it goes on, but a reload will start a new one.',
+};
 
-function takeInput(room) {
-  const bytes = game.typed.subarray(0, room);
-  game.typed = game.typed.subarray(bytes.length);
-  return bytes;
-}
+// The game being played. Each start makes a new one; a game left behind
+// (after Play again, or a replay that could not be used) hears no more.
+let game = null;
 
-function remember(text) {
-  if (text !== '' && game.history[game.history.length - 1] !== text) {
-    game.history.push(text);
-  }
-  game.recalled = game.history.length;
-}
-
-function submit() {
-  const text = line.value;
-  line.value = '';
+// Lines the player submits at once: each is echoed, kept in the record and
+// typed into the game, in order.
+function submitLines(lines) {
   say('');
-  remember(text);
-  game.lines.push(text);
-  game.echoes.push(game.written);
-  if (!game.keeper.save(game.lines, game.echoes) && !game.unsavedSaid) {
+  for (const text of lines) {
+    game.history.remember(text);
+  }
+  if (!game.keeper.add(lines, game.written) && !game.unsavedSaid) {
     game.unsavedSaid = true;
-    say('This browser does not let the page keep the game: it goes on, but a reload will start a new one.');
+    say(notices.unsaved);
   }
-  transcript.show(text + '\n');
-  addInput(encoder.encode(text + '\n'));
+  transcript.show(lines.map((text) => text + '\n').join(''));
+  game.input.addLines(lines);
 }
 
-function endInput() {
-  game.inputEnded = true;
-  if (game.wakeRead) {
-    game.wakeRead();
-  }
-}
-
-function recall(step) {
-  const next = game.recalled + step;
-  if (next < 0 || next > game.history.length) {
-    return;
-  }
-  game.recalled = next;
-  line.value = next === game.history.length ? '' : game.history[next];
-  line.setSelectionRange(line.value.length, line.value.length);
+// Whether the player's lines go to the game now.
+function takesLines() {
+  return game !== null && !game.input.ended && !game.over && game.replay === null;
 }
 
 answer.addEventListener('submit', (event) => {
   event.preventDefault();
-  if (game && !game.inputEnded && game.replay === null) {
-    submit();
+  if (takesLines()) {
+    const text = line.value;
+    line.value = '';
+    submitLines([text]);
   }
 });
+
+// A paste that holds line ends submits each line it ends, as at a terminal;
+// the part after the last line end stays in the input line.
+line.addEventListener('paste', (event) => {
+  const pasted = event.clipboardData?.getData('text/plain') ?? '';
+  if (!/[\r\n]/.test(pasted) || !takesLines() || game.wakeKey) {
+    return;
+  }
+  event.preventDefault();
+  const after = line.value.slice(line.selectionEnd ?? line.value.length);
+  const before = line.value.slice(0, line.selectionStart ?? line.value.length);
+  const { lines, rest } = splitPaste(before + pasted + after);
+  line.value = rest;
+  const caret = rest.length - after.length;
+  line.setSelectionRange(caret, caret);
+  submitLines(lines);
+});
+
+function recall(step) {
+  const recalled = game.history.recall(step);
+  if (recalled !== null) {
+    line.value = recalled;
+    line.setSelectionRange(line.value.length, line.value.length);
+  }
+}
 
 line.addEventListener('keydown', (event) => {
   if (!game || game.wakeKey) {
@@ -128,7 +130,7 @@ line.addEventListener('keydown', (event) => {
     // As at a terminal, Ctrl-D on an empty line ends the input.
     event.preventDefault();
     if (line.value === '') {
-      endInput();
+      game.input.end();
     }
   }
 });
@@ -144,7 +146,8 @@ function typesCharacter(event) {
   return [...event.key].length === 1 && !shortcut;
 }
 
-function pressKey(event) {
+// The one way the last key reaches the game.
+function pressLastKey(event) {
   event.preventDefault();
   event.stopPropagation();
   const wake = game.wakeKey;
@@ -153,26 +156,23 @@ function pressKey(event) {
 }
 
 document.addEventListener('keydown', (event) => {
-  if (game && game.wakeKey && (typesCharacter(event) || endingKeys.has(event.key))) {
-    pressKey(event);
+  if (game?.wakeKey && (typesCharacter(event) || endingKeys.has(event.key))) {
+    pressLastKey(event);
   }
 }, true);
 
 document.addEventListener('click', (event) => {
-  if (game && game.wakeKey && !header.contains(event.target) &&
-      window.getSelection().isCollapsed) {
-    pressKey(event);
+  if (game?.wakeKey && !header.contains(event.target) && window.getSelection().isCollapsed) {
+    pressLastKey(event);
   }
 }, true);
 
 // An on-screen keyboard may type without a key event that says what it
 // typed: whatever comes into the input line is the last key.
-line.addEventListener('input', () => {
-  if (game && game.wakeKey) {
+line.addEventListener('input', (event) => {
+  if (game?.wakeKey) {
     line.value = '';
-    const wake = game.wakeKey;
-    game.wakeKey = null;
-    wake();
+    pressLastKey(event);
   }
 });
 
@@ -189,74 +189,43 @@ function gameEnded() {
   again.focus();
 }
 
-// The transcript as it was: the game's output with each line echoed where
-// it was submitted. Null if the output is shorter than the record says.
-function rebuiltTranscript(output, lines, echoes) {
-  if (lines.length > 0 && echoes[echoes.length - 1] > output.length) {
-    return null;
-  }
-  let text = '';
-  let from = 0;
-  lines.forEach((submitted, at) => {
-    text += output.slice(from, echoes[at]) + submitted + '\n';
-    from = echoes[at];
-  });
-  return text + output.slice(from);
-}
-
 // The replay has come to where the game waits for the player: the
 // transcript is shown as it was, at once, and not read out again. Returns
 // false when the record does not fit the game, which then starts afresh.
 function finishReplay() {
-  const shown = rebuiltTranscript(game.replay, game.lines, game.echoes);
+  if (game.replay === null) {
+    return true;
+  }
+  const shown = game.replay.finish();
   game.replay = null;
   if (shown === null) {
     game.keeper.end();
-    startNewGame(true);
+    startGame(startRecord(build), null, notices.dropped);
     return false;
   }
-  game.lines.forEach(remember);
   transcriptElement.setAttribute('aria-live', 'off');
-  transcript.show(shown);
+  transcript.clear(shown.dropped);
+  transcript.show(shown.text);
   transcript.draw();
   setTimeout(() => transcriptElement.setAttribute('aria-live', 'polite'), 100);
-  say('Your game was kept: it goes on where you left it.');
+  say(notices.kept);
   return true;
 }
 
-// Starts a game; a record given is replayed first, its lines all typed
-// ahead, and its output kept back until the replay is done.
-function startGame(keeper, record) {
-  transcript.clear();
-  const current = {
-    keeper,
-    typed: new Uint8Array(0),
-    inputEnded: false,
-    wakeRead: null,
-    wakeKey: null,
-    over: false,
-    history: [],
-    recalled: 0,
-    lines: record ? record.lines.slice() : [],
-    echoes: record ? record.echoes.slice() : [],
-    written: 0, // characters of output, where the next echo goes
-    replay: record ? '' : null,
-    unsavedSaid: false,
-    decoder: new TextDecoder(),
-  };
-  game = current;
-  if (record) {
-    addInput(encoder.encode(record.lines.map((text) => text + '\n').join('')));
-  }
-  transcript.show('');
-  setState('running');
-  again.hidden = true;
-  answer.hidden = false;
-  line.value = '';
-  line.focus();
-  // A game left behind waits for ever: none of its calls reach the page.
+// The module the game runs in, with the calls the game makes to the page
+// (src/console_web.cpp makes them; node_host.js answers them for the tests):
+//   tarnholdClock()     the clock reading, in milliseconds, the game seeds
+//                       its draws from: the same for every replay of a game.
+//   tarnholdWrite(bytes)  the game's output, UTF-8, in pieces of any size.
+//   tarnholdWaiting()   whether a read would return at once.
+//   tarnholdRead(room)  resolves to at most room bytes of input, waiting for
+//                       at least one; no bytes at the end of the input.
+//   tarnholdKey()       resolves when the player presses the last key.
+//   tarnholdEnded()     the game is over; it makes no call after this.
+// A game left behind (a new one has started) is never answered again.
+function gameModule(current) {
   const live = () => game === current;
-  createTarnhold({
+  return {
     tarnholdClock: () => current.keeper.clock,
     tarnholdWrite(bytes) {
       if (!live()) {
@@ -265,13 +234,13 @@ function startGame(keeper, record) {
       const text = current.decoder.decode(bytes, { stream: true });
       current.written += text.length;
       if (current.replay !== null) {
-        current.replay += text;
+        current.replay.addOutput(text);
       } else {
         transcript.show(text);
       }
     },
     tarnholdWaiting() {
-      return current.typed.length > 0 || current.inputEnded;
+      return current.input.ready();
     },
     tarnholdRead(room) {
       return new Promise((resolve) => {
@@ -279,13 +248,12 @@ function startGame(keeper, record) {
           if (!live()) {
             return;
           }
-          if (current.typed.length > 0 || current.inputEnded) {
-            current.wakeRead = null;
+          if (current.input.ready()) {
             setState('running');
-            resolve(takeInput(room));
-          } else if (current.replay === null || finishReplay()) {
-            current.wakeRead = read;
-            setState('reading');
+            resolve(current.input.take(room));
+          } else if (finishReplay()) {
+            current.input.whenReady(read);
+            waitForPlayer('reading');
           }
         }
         read();
@@ -293,10 +261,10 @@ function startGame(keeper, record) {
     },
     tarnholdKey() {
       return new Promise((resolve) => {
-        if (!live() || (current.replay !== null && !finishReplay())) {
+        if (!live() || !finishReplay()) {
           return;
         }
-        setState('key');
+        waitForPlayer('key');
         current.wakeKey = () => {
           setState('running');
           resolve();
@@ -304,7 +272,7 @@ function startGame(keeper, record) {
       });
     },
     tarnholdEnded() {
-      if (live() && (current.replay === null || finishReplay())) {
+      if (live() && finishReplay()) {
         gameEnded();
       }
     },
@@ -312,21 +280,42 @@ function startGame(keeper, record) {
     printErr(text) {
       console.error(text);
     },
-  });
+  };
 }
 
-function startNewGame(recordDropped) {
-  if (recordDropped) {
-    say('The kept game could not be used, so a new game has started.');
+// Starts a game: a record given is replayed first, its lines all typed
+// ahead, and its transcript rebuilt out of sight until the replay is done.
+function startGame(keeper, record, noticeText) {
+  transcript.clear();
+  say(noticeText);
+  game = {
+    keeper,
+    input: createTypedInput(),
+    history: createHistory(),
+    written: 0, // characters of output, where the next echo goes
+    replay: record ? rebuildTranscript(record.lines, record.echoes) : null,
+    wakeKey: null,
+    over: false,
+    unsavedSaid: false,
+    decoder: new TextDecoder(),
+  };
+  if (record) {
+    record.lines.forEach(game.history.remember);
+    game.input.addLines(record.lines);
   }
-  startGame(newGame(build), null);
+  transcript.show('');
+  setState('running');
+  again.hidden = true;
+  answer.hidden = false;
+  line.value = '';
+  line.focus();
+  createTarnhold(gameModule(game));
 }
 
 again.addEventListener('click', (event) => {
   event.stopPropagation();
   game.keeper.end();
-  say('');
-  startNewGame(false);
+  startGame(startRecord(build), null, '');
 });
 
 setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'), () => {
@@ -338,8 +327,5 @@ followVisibleHeight(() => {
   transcriptElement.scrollTop = transcriptElement.scrollHeight;
 });
 
-const claim = await claimGame(build);
-if (claim.damaged) {
-  say('The kept game could not be used, so a new game has started.');
-}
-startGame(claim.game, claim.record);
+const claim = await claimRecord(build);
+startGame(claim.keeper, claim.record, claim.dropped ? notices.dropped : '');

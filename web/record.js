@@ -12,6 +12,8 @@
 // in its session storage, which survives a reload and a discard; a new tab
 // takes up a record that no open tab holds.
 
+import { createScrollbackText } from './transcript.js';
+
 const recordPrefix = 'tarnhold-game-';
 const tabKey = 'tarnhold-tab-game';
 const recordFormat = 1;
@@ -47,8 +49,9 @@ function newGameId() {
   return Math.random().toString(36).slice(2) + Math.random().toString(36).slice(2);
 }
 
-// A record as stored, or null when it is not one this build can replay.
-function parseRecord(stored, build) {
+// The record as stored, checked: { clock, lines, echoes }, or null when it
+// is not one this build can replay.
+export function checkRecord(stored, build) {
   let record;
   try {
     record = JSON.parse(stored);
@@ -72,6 +75,35 @@ function parseRecord(stored, build) {
     last = echo;
   }
   return { clock: record.clock, lines: record.lines, echoes: record.echoes };
+}
+
+// Rebuilds the transcript of a replayed game from its output, given as it
+// comes: each recorded line is echoed where it was submitted, and only what
+// the transcript keeps on screen is kept. finish() gives { text, dropped },
+// dropped the count of lines before the text, or null when the output is
+// shorter than the record says.
+export function rebuildTranscript(lines, echoes) {
+  const kept = createScrollbackText();
+  let output = 0; // characters of output so far
+  let next = 0; // the next line to echo
+  function addOutput(text) {
+    let from = 0;
+    while (next < lines.length && echoes[next] <= output + text.length) {
+      const at = echoes[next] - output;
+      kept.add(text.slice(from, at) + lines[next] + '\n');
+      from = at;
+      next += 1;
+    }
+    kept.add(text.slice(from));
+    output += text.length;
+  }
+  return {
+    addOutput,
+    finish() {
+      addOutput('');
+      return next < lines.length ? null : { text: kept.text(), dropped: kept.dropped() };
+    },
+  };
 }
 
 // Holds the named lock until release() is called or the page goes away.
@@ -115,13 +147,13 @@ function candidateIds(store) {
   return { ids, mine };
 }
 
-// Finds the game this tab should play. Resolves to { game, record, damaged }:
-// game is the keeper of the game's record, record the record to replay or
-// null for a new game, and damaged tells that a record was found and dropped.
-export async function claimGame(build) {
+// Finds the game this tab should play. Resolves to { keeper, record,
+// dropped }: the keeper of the game's record, the record to replay or null
+// for a new game, and whether a record was found and dropped.
+export async function claimRecord(build) {
   const store = localStore();
   const haveLocks = Boolean(navigator.locks);
-  let damaged = false;
+  let dropped = false;
   if (store !== null) {
     const { ids, mine } = candidateIds(store);
     for (const id of ids) {
@@ -135,72 +167,77 @@ export async function claimGame(build) {
       } else if (id !== mine) {
         continue; // without locks, only this tab's own game is safe to take
       }
-      const record = parseRecord(store.getItem(recordPrefix + id), build);
+      const record = checkRecord(store.getItem(recordPrefix + id), build);
       if (record !== null) {
         sessionSet(tabKey, id);
-        return { game: keeper(id, build, record.clock, release), record, damaged };
+        return { keeper: keepRecord(id, build, record.clock, release, record), record, dropped };
       }
-      damaged = store.getItem(recordPrefix + id) !== null;
-      try {
-        store.removeItem(recordPrefix + id);
-      } catch {
-        // Nothing more can be done with it.
-      }
+      dropped = store.getItem(recordPrefix + id) !== null;
+      removeStored(recordPrefix + id);
       release();
       break;
     }
   }
-  return { game: newGame(build), record: null, damaged };
+  return { keeper: startRecord(build), record: null, dropped };
 }
 
-// A fresh game, with a clock reading of its own to start from. It starts
-// without waiting for its lock: nobody else knows its name, and it has no
-// record to take before its first line, long after the lock is held.
-export function newGame(build) {
+// The keeper of a new game's record, with a clock reading of its own to
+// start from. It starts without waiting for its lock: nobody else knows its
+// name, and it has no record to take before its first line, long after the
+// lock is held.
+export function startRecord(build) {
   const id = newGameId();
   const held = navigator.locks ? takeLock(id, 0) : Promise.resolve(null);
   sessionSet(tabKey, id);
-  return keeper(id, build, Date.now(), () => {
+  return keepRecord(id, build, Date.now(), () => {
     held.then((release) => release?.());
   });
 }
 
-// Keeps one game's record: save() after every submitted line, drop() when
-// the game is over. save() returns false once storage has failed; the game
-// then goes on unsaved, and its stale record is removed.
-function keeper(id, build, clock, release) {
+function removeStored(key) {
+  try {
+    localStore()?.removeItem(key);
+  } catch {
+    // Denied: there is nothing stored either.
+  }
+}
+
+// Keeps one game's record: the lines submitted, each with where it was
+// echoed. add() saves the record after each line, end() drops it when the
+// game is over. add() returns false once storage has failed; the game then
+// goes on unsaved, and its stale record is removed.
+function keepRecord(id, build, clock, release, record = { lines: [], echoes: [] }) {
   const key = recordPrefix + id;
+  const lines = record.lines.slice();
+  const echoes = record.echoes.slice();
   let failed = false;
-  function drop() {
+  function save() {
     try {
-      localStore()?.removeItem(key);
+      const store = localStore();
+      if (store === null) {
+        throw new Error('no storage');
+      }
+      store.setItem(key, JSON.stringify({ format: recordFormat, build, clock, lines, echoes }));
+      return true;
     } catch {
-      // Denied: there is nothing stored either.
+      failed = true;
+      removeStored(key);
+      return false;
     }
   }
   return {
     clock,
-    save(lines, echoes) {
-      if (failed) {
-        return false;
+    // The lines submitted at once, all echoed where the output stands.
+    add(submitted, echo) {
+      for (const line of submitted) {
+        lines.push(line);
+        echoes.push(echo);
       }
-      try {
-        const store = localStore();
-        if (store === null) {
-          throw new Error('no storage');
-        }
-        store.setItem(key, JSON.stringify({ format: recordFormat, build, clock, lines, echoes }));
-        return true;
-      } catch {
-        failed = true;
-        drop();
-        return false;
-      }
+      return !failed && save();
     },
-    drop,
     // Drops the record and lets another tab have the lock.
     end() {
-      drop();
+      removeStored(key);
       release();
     },
   };

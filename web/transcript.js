@@ -22,7 +22,7 @@ function countLineEnds(text) {
 }
 
 // The text after its first lines.
-function dropLines(text, lines) {
+export function dropLines(text, lines) {
   let at = -1;
   for (let left = lines; left > 0; left -= 1) {
     at = text.indexOf('\n', at + 1);
@@ -31,10 +31,32 @@ function dropLines(text, lines) {
 }
 
 // How many of the lines written so far the transcript no longer shows.
-function droppedLines(written) {
+export function droppedLines(written) {
   return written < scrollbackLines + dropStep
     ? 0
     : Math.floor((written - scrollbackLines) / dropStep) * dropStep;
+}
+
+// The same scrollback as plain text, for a game replayed out of sight: it
+// keeps what the transcript would keep, and no more, however long the game.
+// dropped() is the count of lines it no longer keeps.
+export function createScrollbackText() {
+  let kept = '';
+  let written = 0;
+  let dropped = 0;
+  return {
+    add(text) {
+      kept += text;
+      written += countLineEnds(text);
+      const cut = droppedLines(written) - dropped;
+      if (cut > 0) {
+        kept = dropLines(kept, cut);
+        dropped += cut;
+      }
+    },
+    text: () => kept,
+    dropped: () => dropped,
+  };
 }
 
 export function createTranscript(element) {
@@ -159,11 +181,13 @@ export function createTranscript(element) {
     }
   }
 
-  function clear() {
+  // Empties the transcript, as if linesBefore lines had been written and
+  // dropped already.
+  function clear(linesBefore = 0) {
     element.textContent = '';
     pieces.length = 0;
-    written = 0;
-    dropped = 0;
+    written = linesBefore;
+    dropped = linesBefore;
     drawnLines = 0;
     pending = '';
     pendingLines = 0;
