@@ -5,6 +5,19 @@
 
 const encoder = new TextEncoder();
 
+// The longest line the page takes, far above any answer the game asks for:
+// the rest of a longer one is cut, and the page says so.
+export const longestLine = 4096;
+
+// The line as the page takes it: { text, cut }, cut telling that it was
+// longer than the page takes.
+export function boundLine(text) {
+  if (text.length <= longestLine) {
+    return { text, cut: false };
+  }
+  return { text: text.slice(0, longestLine), cut: true };
+}
+
 // A paste into the input line, with the text before and after the caret:
 // each line end submits the line it ends, as at a terminal, and the last
 // part, with no line end, stays in the input line. Returns { lines, rest }.

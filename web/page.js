@@ -6,7 +6,7 @@
 // all in tarnhold.wasm. This file wires the page's parts together.
 import { createTranscript } from './transcript.js';
 import { claimRecord, rebuildTranscript, startRecord } from './record.js';
-import { createHistory, createTypedInput, splitPaste } from './input.js';
+import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } from './input.js';
 import {
   followVisibleHeight,
   setUpKeys,
@@ -24,7 +24,6 @@ const answer = document.getElementById('answer');
 const line = document.getElementById('line');
 const again = document.getElementById('again');
 const notice = document.getElementById('notice');
-const header = document.querySelector('header');
 
 const transcript = createTranscript(transcriptElement);
 
@@ -56,22 +55,37 @@ const notices = {
   dropped: 'The kept game could not be used, so a new game has started.',
   kept: 'Your game was kept: it goes on where you left it.',
   unsaved: 'This browser does not let the page keep the game: it goes on, but a reload will start a new one.',
+  cut: `A line is at most ${longestLine.toLocaleString('en')} characters: the rest was cut.`,
+  failed: 'The kept game could not be brought back, so a new game has started.',
+  replaying: 'Bringing your game back…',
+  stopped: 'The game stopped on an error. Reload the page to start again.',
 };
 
 // The game being played. Each start makes a new one; a game left behind
 // (after Play again, or a replay that could not be used) hears no more.
 let game = null;
 
+// Says once that the game cannot be kept, when a change to its record was
+// not saved.
+function kept(saved) {
+  if (!saved && !game.unsavedSaid) {
+    game.unsavedSaid = true;
+    say(notices.unsaved);
+  }
+}
+
 // Lines the player submits at once: each is echoed, kept in the record and
 // typed into the game, in order.
-function submitLines(lines) {
+function submitLines(typed) {
   say('');
+  const bound = typed.map(boundLine);
+  const lines = bound.map((taken) => taken.text);
   for (const text of lines) {
     game.history.remember(text);
   }
-  if (!game.keeper.add(lines, game.written) && !game.unsavedSaid) {
-    game.unsavedSaid = true;
-    say(notices.unsaved);
+  kept(game.keeper.add(lines, game.written));
+  if (bound.some((taken) => taken.cut)) {
+    say(notices.cut);
   }
   transcript.show(lines.map((text) => text + '\n').join(''));
   game.input.addLines(lines);
@@ -129,7 +143,8 @@ line.addEventListener('keydown', (event) => {
   } else if (event.ctrlKey && (event.key === 'd' || event.key === 'D')) {
     // As at a terminal, Ctrl-D on an empty line ends the input.
     event.preventDefault();
-    if (line.value === '') {
+    if (line.value === '' && takesLines()) {
+      kept(game.keeper.endInput());
       game.input.end();
     }
   }
@@ -137,9 +152,15 @@ line.addEventListener('keydown', (event) => {
 
 // The last key press: a key that types a character, Enter or Escape, or a
 // tap or click. A modifier alone, a shortcut, Tab and the like do not end
-// the game, nor does a scroll, which never makes a click. The controls above
-// the game keep working.
+// the game, nor does a scroll, which never makes a click. The page's
+// controls (the header's, the key row, a link) do what they do and are not
+// the last key, whether clicked or pressed with Enter or Space.
 const endingKeys = new Set(['Enter', 'Escape', 'Unidentified', 'Process']);
+const controls = 'header, .keys, a, button';
+
+function onControl(event) {
+  return event.target instanceof Element && event.target.closest(controls) !== null;
+}
 
 function typesCharacter(event) {
   const shortcut = (event.ctrlKey || event.metaKey) && !event.getModifierState('AltGraph');
@@ -156,37 +177,48 @@ function pressLastKey(event) {
 }
 
 document.addEventListener('keydown', (event) => {
-  if (game?.wakeKey && (typesCharacter(event) || endingKeys.has(event.key))) {
+  const activatesControl = (event.key === 'Enter' || event.key === ' ') && onControl(event);
+  if (game?.wakeKey && (typesCharacter(event) || endingKeys.has(event.key)) && !activatesControl) {
     pressLastKey(event);
   }
 }, true);
 
 document.addEventListener('click', (event) => {
-  if (game?.wakeKey && !header.contains(event.target) && window.getSelection().isCollapsed) {
+  if (game?.wakeKey && !onControl(event) && window.getSelection().isCollapsed) {
     pressLastKey(event);
   }
 }, true);
 
 // An on-screen keyboard may type without a key event that says what it
-// typed: whatever comes into the input line is the last key.
+// typed: whatever the player types into the input line is the last key
+// (the key row types too, but it is a control).
 line.addEventListener('input', (event) => {
-  if (game?.wakeKey) {
+  if (game?.wakeKey && event.isTrusted) {
     line.value = '';
     pressLastKey(event);
   }
 });
 
+// The finished game stays, and its record with it, until the player
+// chooses Play again: nothing typed ahead reaches another game, and Play
+// again does not take the focus, so that no key pressed as the game ends
+// can start another. The focus goes to the final transcript; Play again is
+// the next stop for Tab.
 function gameEnded() {
   if (game.over) {
     return;
   }
   game.over = true;
-  game.keeper.end();
+  game.input.clear();
+  kept(game.keeper.finish());
   setState('ended');
+  if (notice.textContent === notices.kept) {
+    say('');
+  }
   transcript.show(game.decoder.decode() + 'The game has ended.\n');
   answer.hidden = true;
   again.hidden = false;
-  again.focus();
+  transcriptElement.focus({ preventScroll: true });
 }
 
 // The replay has come to where the game waits for the player: the
@@ -199,8 +231,7 @@ function finishReplay() {
   const shown = game.replay.finish();
   game.replay = null;
   if (shown === null) {
-    game.keeper.end();
-    startGame(startRecord(build), null, notices.dropped);
+    dropRecord(notices.dropped);
     return false;
   }
   transcriptElement.setAttribute('aria-live', 'off');
@@ -212,6 +243,33 @@ function finishReplay() {
   return true;
 }
 
+// The record being played cannot be used: it goes, and a new game starts.
+function dropRecord(noticeText) {
+  game.keeper.drop();
+  startGame(startRecord(build), null, noticeText);
+}
+
+// Anything that goes wrong in a game: while its record is replayed, the
+// record goes and a new game starts, so that no record can stick the page;
+// in play, the record stays for a reload to replay.
+function gameFailed(current, error) {
+  if (game !== current || current.failed) {
+    return;
+  }
+  current.failed = true;
+  console.warn('TARNHOLD:', error);
+  if (current.replay !== null) {
+    dropRecord(notices.failed);
+  } else {
+    setState('ended');
+    answer.hidden = true;
+    say(notices.stopped);
+  }
+}
+
+// A replay gives the page a moment now and then, to draw and to answer.
+const replayStep = 100; // milliseconds
+
 // The module the game runs in, with the calls the game makes to the page
 // (src/console_web.cpp makes them; node_host.js answers them for the tests):
 //   tarnholdClock()     the clock reading, in milliseconds, the game seeds
@@ -222,15 +280,33 @@ function finishReplay() {
 //                       at least one; no bytes at the end of the input.
 //   tarnholdKey()       resolves when the player presses the last key.
 //   tarnholdEnded()     the game is over; it makes no call after this.
-// A game left behind (a new one has started) is never answered again.
+// A game left behind (a new one has started, or it failed) is never
+// answered again, and an error in any call fails the game.
 function gameModule(current) {
-  const live = () => game === current;
+  const live = () => game === current && !current.failed;
+  let lastStep = performance.now();
+  function guarded(call) {
+    return (...given) => {
+      try {
+        return live() ? call(...given) : undefined;
+      } catch (error) {
+        gameFailed(current, error);
+        return undefined;
+      }
+    };
+  }
+  function read(room, resolve) {
+    if (current.input.ready()) {
+      setState('running');
+      resolve(current.input.take(room));
+    } else if (finishReplay()) {
+      current.input.whenReady(guarded(() => read(room, resolve)));
+      waitForPlayer('reading');
+    }
+  }
   return {
     tarnholdClock: () => current.keeper.clock,
-    tarnholdWrite(bytes) {
-      if (!live()) {
-        return;
-      }
+    tarnholdWrite: guarded((bytes) => {
       const text = current.decoder.decode(bytes, { stream: true });
       current.written += text.length;
       if (current.replay !== null) {
@@ -238,30 +314,25 @@ function gameModule(current) {
       } else {
         transcript.show(text);
       }
-    },
-    tarnholdWaiting() {
-      return current.input.ready();
-    },
-    tarnholdRead(room) {
-      return new Promise((resolve) => {
-        function read() {
-          if (!live()) {
-            return;
-          }
-          if (current.input.ready()) {
-            setState('running');
-            resolve(current.input.take(room));
-          } else if (finishReplay()) {
-            current.input.whenReady(read);
-            waitForPlayer('reading');
-          }
+    }),
+    tarnholdWaiting: () => current.input.ready(),
+    tarnholdRead: (room) => new Promise((resolve) => {
+      if (current.replay !== null && performance.now() - lastStep > replayStep) {
+        setTimeout(guarded(() => {
+          lastStep = performance.now();
+          read(room, resolve);
+        }));
+      } else {
+        guarded(read)(room, resolve);
+      }
+    }),
+    tarnholdKey: () => new Promise((resolve) => {
+      guarded(() => {
+        if (!finishReplay()) {
+          return;
         }
-        read();
-      });
-    },
-    tarnholdKey() {
-      return new Promise((resolve) => {
-        if (!live() || !finishReplay()) {
+        if (current.lastKeyPressed) {
+          resolve(); // a finished game, replayed
           return;
         }
         waitForPlayer('key');
@@ -269,13 +340,14 @@ function gameModule(current) {
           setState('running');
           resolve();
         };
-      });
-    },
-    tarnholdEnded() {
-      if (live() && finishReplay()) {
+      })();
+    }),
+    tarnholdEnded: guarded(() => {
+      if (finishReplay()) {
         gameEnded();
       }
-    },
+    }),
+    onAbort: (what) => gameFailed(current, what),
     print() {},
     printErr(text) {
       console.error(text);
@@ -287,21 +359,27 @@ function gameModule(current) {
 // ahead, and its transcript rebuilt out of sight until the replay is done.
 function startGame(keeper, record, noticeText) {
   transcript.clear();
-  say(noticeText);
-  game = {
+  say(record ? notices.replaying : noticeText);
+  const current = {
     keeper,
     input: createTypedInput(),
     history: createHistory(),
     written: 0, // characters of output, where the next echo goes
     replay: record ? rebuildTranscript(record.lines, record.echoes) : null,
     wakeKey: null,
+    lastKeyPressed: record?.ended ?? false,
     over: false,
+    failed: false,
     unsavedSaid: false,
     decoder: new TextDecoder(),
   };
+  game = current;
   if (record) {
-    record.lines.forEach(game.history.remember);
-    game.input.addLines(record.lines);
+    record.lines.forEach(current.history.remember);
+    current.input.addLines(record.lines);
+    if (record.inputEnded) {
+      current.input.end();
+    }
   }
   transcript.show('');
   setState('running');
@@ -309,12 +387,12 @@ function startGame(keeper, record, noticeText) {
   answer.hidden = false;
   line.value = '';
   line.focus();
-  createTarnhold(gameModule(game));
+  createTarnhold(gameModule(current)).catch((error) => gameFailed(current, error));
 }
 
 again.addEventListener('click', (event) => {
   event.stopPropagation();
-  game.keeper.end();
+  game.keeper.drop();
   startGame(startRecord(build), null, '');
 });
 

@@ -13,6 +13,7 @@
 // takes up a record that no open tab holds.
 
 import { createScrollbackText } from './transcript.js';
+import { longestLine } from './input.js';
 
 const recordPrefix = 'tarnhold-game-';
 const tabKey = 'tarnhold-tab-game';
@@ -49,8 +50,10 @@ function newGameId() {
   return Math.random().toString(36).slice(2) + Math.random().toString(36).slice(2);
 }
 
-// The record as stored, checked: { clock, lines, echoes }, or null when it
-// is not one this build can replay.
+// The record as stored, checked: { clock, lines, echoes, inputEnded, ended },
+// or null when it is not one this build can replay. inputEnded tells that
+// the player ended the input after the last line, ended that the game is
+// over: its last key was pressed.
 export function checkRecord(stored, build) {
   let record;
   try {
@@ -61,20 +64,27 @@ export function checkRecord(stored, build) {
   if (record === null || typeof record !== 'object' || record.format !== recordFormat ||
       record.build !== build || !Number.isFinite(record.clock) ||
       !Array.isArray(record.lines) || !Array.isArray(record.echoes) ||
-      record.lines.length !== record.echoes.length || record.lines.length === 0) {
+      record.lines.length !== record.echoes.length ||
+      (record.lines.length === 0 && record.inputEnded !== true)) {
     return null;
   }
   let last = 0;
   for (let at = 0; at < record.lines.length; at += 1) {
     const line = record.lines[at];
     const echo = record.echoes[at];
-    if (typeof line !== 'string' || line.includes('\n') || !Number.isSafeInteger(echo) ||
-        echo < last) {
+    if (typeof line !== 'string' || line.includes('\n') || line.length > longestLine ||
+        !Number.isSafeInteger(echo) || echo < last) {
       return null;
     }
     last = echo;
   }
-  return { clock: record.clock, lines: record.lines, echoes: record.echoes };
+  return {
+    clock: record.clock,
+    lines: record.lines,
+    echoes: record.echoes,
+    inputEnded: record.inputEnded === true,
+    ended: record.ended === true,
+  };
 }
 
 // Rebuilds the transcript of a replayed game from its output, given as it
@@ -203,21 +213,32 @@ function removeStored(key) {
 }
 
 // Keeps one game's record: the lines submitted, each with where it was
-// echoed. add() saves the record after each line, end() drops it when the
-// game is over. add() returns false once storage has failed; the game then
-// goes on unsaved, and its stale record is removed.
+// echoed, and how it ended. It is saved after each change, and kept when
+// the game is over, so that the finished game stays until the player starts
+// another; drop() removes it then. A change returns false once storage has
+// failed; the game then goes on unsaved, and its stale record is removed.
 function keepRecord(id, build, clock, release, record = { lines: [], echoes: [] }) {
   const key = recordPrefix + id;
-  const lines = record.lines.slice();
-  const echoes = record.echoes.slice();
+  const kept = {
+    format: recordFormat,
+    build,
+    clock,
+    lines: record.lines.slice(),
+    echoes: record.echoes.slice(),
+    ...(record.inputEnded && { inputEnded: true }),
+    ...(record.ended && { ended: true }),
+  };
   let failed = false;
   function save() {
+    if (failed) {
+      return false;
+    }
     try {
       const store = localStore();
       if (store === null) {
         throw new Error('no storage');
       }
-      store.setItem(key, JSON.stringify({ format: recordFormat, build, clock, lines, echoes }));
+      store.setItem(key, JSON.stringify(kept));
       return true;
     } catch {
       failed = true;
@@ -228,15 +249,23 @@ function keepRecord(id, build, clock, release, record = { lines: [], echoes: [] 
   return {
     clock,
     // The lines submitted at once, all echoed where the output stands.
-    add(submitted, echo) {
-      for (const line of submitted) {
-        lines.push(line);
-        echoes.push(echo);
+    add(lines, echo) {
+      for (const line of lines) {
+        kept.lines.push(line);
+        kept.echoes.push(echo);
       }
-      return !failed && save();
+      return save();
+    },
+    endInput() {
+      kept.inputEnded = true;
+      return save();
+    },
+    finish() {
+      kept.ended = true;
+      return save();
     },
     // Drops the record and lets another tab have the lock.
-    end() {
+    drop() {
       removeStored(key);
       release();
     },

@@ -47,7 +47,7 @@ target_link_options(tarnhold PRIVATE ${game_link_options}
   -sFILESYSTEM=0
   -sMALLOC=emmalloc
   -sTEXTDECODER=2
-  -sINCOMING_MODULE_JS_API=[tarnholdClock,tarnholdWrite,tarnholdWaiting,tarnholdRead,tarnholdKey,tarnholdEnded,print,printErr]
+  -sINCOMING_MODULE_JS_API=[tarnholdClock,tarnholdWrite,tarnholdWaiting,tarnholdRead,tarnholdKey,tarnholdEnded,onAbort,print,printErr]
   -sMODULARIZE=1
   -sEXPORT_NAME=createTarnhold
   --js-library ${PROJECT_SOURCE_DIR}/web/clock.js)

@@ -563,6 +563,7 @@ test('a game is kept across a reload and a new tab, and plays on as the same gam
   assert.equal(await storedRecords(tab), 1);
   await tab.keyboard.press('x');
   await waitFor(tab, 'ended');
+  await tab.click('#again');
   assert.equal(await storedRecords(tab), 0, 'the record outlives the game');
   assert.deepEqual(errors, []);
   assert.deepEqual(tabErrors, []);
@@ -668,13 +669,15 @@ async function toLastKey(page) {
   await waitFor(page, 'key');
 }
 
-test('a reload after the game has ended starts a new game', async () => {
+test('a reload after the game has ended and Play again starts a new game', async () => {
   const { page, errors } = await openGame();
   const fresh = await transcript(page);
   await toLastKey(page);
   await page.keyboard.press('Enter');
   await waitFor(page, 'ended');
   await page.reload();
+  await waitFor(page, 'ended');
+  await page.click('#again');
   await waitFor(page, 'reading');
   assert.equal(await transcript(page), fresh);
   assert.equal(await page.$eval('#notice', (shown) => shown.textContent), '');

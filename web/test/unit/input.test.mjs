@@ -2,7 +2,7 @@
 // cut into lines.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHistory, createTypedInput, splitPaste } from '../../input.js';
+import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } from '../../input.js';
 
 const decoded = (bytes) => new TextDecoder().decode(bytes);
 
@@ -81,4 +81,13 @@ test('Up and Down walk the history; empty and repeated lines are kept once', () 
   history.recall(-1);
   history.remember('z');
   assert.equal(history.recall(-1), 'z');
+});
+
+test('a line is cut at the longest the page takes, and says so', () => {
+  assert.equal(longestLine, 4096);
+  const cases = [['', ''], ['v', 'v'], ['q'.repeat(4096), 'q'.repeat(4096)], ['q'.repeat(4097), 'q'.repeat(4096)],
+    ['é'.repeat(5000), 'é'.repeat(4096)]];
+  for (const [text, taken] of cases) {
+    assert.deepEqual(boundLine(text), { text: taken, cut: text !== taken }, `${text.length} characters`);
+  }
 });

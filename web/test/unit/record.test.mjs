@@ -8,9 +8,22 @@ const build = 'b1';
 const good = { format: 1, build, clock: 1e12, lines: ['2', '', 'v'], echoes: [40, 41, 90] };
 const stored = (changes) => JSON.stringify({ ...good, ...changes });
 
-test('a record that fits this build is taken as it is', () => {
-  assert.deepEqual(checkRecord(stored({}), build),
-    { clock: good.clock, lines: good.lines, echoes: good.echoes });
+test('a record that fits this build is taken as it is, with how it ended', () => {
+  const taken = { clock: good.clock, lines: good.lines, echoes: good.echoes };
+  const cases = [
+    [{}, { ...taken, inputEnded: false, ended: false }],
+    [{ ended: true }, { ...taken, inputEnded: false, ended: true }],
+    [{ inputEnded: true, ended: true }, { ...taken, inputEnded: true, ended: true }],
+    [{ ended: 'yes' }, { ...taken, inputEnded: false, ended: false }],
+    // Ctrl-D before the first line.
+    [{ lines: [], echoes: [], inputEnded: true },
+      { clock: good.clock, lines: [], echoes: [], inputEnded: true, ended: false }],
+    [{ lines: ['x'.repeat(4096)], echoes: [0] },
+      { clock: good.clock, lines: ['x'.repeat(4096)], echoes: [0], inputEnded: false, ended: false }],
+  ];
+  for (const [changes, expected] of cases) {
+    assert.deepEqual(checkRecord(stored(changes), build), expected, JSON.stringify(changes).slice(0, 40));
+  }
 });
 
 test('a record that cannot be replayed is refused', () => {
@@ -27,6 +40,7 @@ test('a record that cannot be replayed is refused', () => {
     'more lines than echoes': stored({ echoes: [40, 41] }),
     'a line that is not text': stored({ lines: ['2', 3, 'v'] }),
     'a line with a line end': stored({ lines: ['2', '\n', 'v'] }),
+    'a line longer than the page takes': stored({ lines: ['2', 'x'.repeat(4097), 'v'] }),
     'an echo that goes back': stored({ echoes: [40, 39, 90] }),
     'a negative echo': stored({ lines: ['2'], echoes: [-1] }),
     'an echo that is not whole': stored({ echoes: [40, 41.5, 90] }),
