@@ -59,6 +59,7 @@ const notices = {
   failed: 'The kept game could not be brought back, so a new game has started.',
   replaying: 'Bringing your game back…',
   stopped: 'The game stopped on an error. Reload the page to start again.',
+  renamed: 'This game was also open in another tab: this tab now keeps a copy of its own.',
 };
 
 // The game being played. Each start makes a new one; a game left behind
@@ -389,6 +390,15 @@ function startGame(keeper, record, noticeText) {
   line.focus();
   createTarnhold(gameModule(current)).catch((error) => gameFailed(current, error));
 }
+
+// Another tab has written this game's record (a duplicated tab, where
+// there are no locks to keep it out): this tab goes on with a copy.
+window.addEventListener('storage', (event) => {
+  if (game !== null && event.storageArea === window.localStorage && game.keeper.isMine(event.key)) {
+    say(notices.renamed);
+    kept(game.keeper.rename());
+  }
+});
 
 again.addEventListener('click', (event) => {
   event.stopPropagation();

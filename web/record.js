@@ -10,13 +10,23 @@
 // Each game has a record of its own, and a tab holds a lock on the game it
 // plays, so that two tabs never write one record. A tab remembers its game
 // in its session storage, which survives a reload and a discard; a new tab
-// takes up a record that no open tab holds.
+// takes up a record that no open tab holds. Where there are no locks (a
+// page that is not secure), a tab takes up only its own game, and a tab
+// that sees another write its record (a duplicated tab shares the session
+// storage) goes on under a new name.
 
 import { createScrollbackText } from './transcript.js';
 import { longestLine } from './input.js';
 
-const recordPrefix = 'tarnhold-game-';
-const tabKey = 'tarnhold-tab-game';
+// Records are kept apart by the folder the site is served from, as its
+// service worker's caches are: two sites on one host never see each other's
+// games. A folder's path, as a URL gives it, holds no '|'.
+function siteFolder() {
+  return new URL('./', window.location.href).pathname;
+}
+const recordPrefix = () => `tarnhold-game-${siteFolder()}|`;
+const recordKey = (id) => recordPrefix() + id;
+const tabKey = () => `tarnhold-tab-game ${siteFolder()}`;
 const recordFormat = 1;
 
 function localStore() {
@@ -135,23 +145,23 @@ function takeLock(name, waitMs) {
 
 // The games to try, this tab's own first, then the latest started.
 function candidateIds(store) {
-  const mine = sessionGet(tabKey);
+  const mine = sessionGet(tabKey());
   const others = [];
   for (let at = 0; at < store.length; at += 1) {
     const key = store.key(at);
-    if (key !== null && key.startsWith(recordPrefix) && key !== recordPrefix + mine) {
+    if (key !== null && key.startsWith(recordPrefix()) && key !== recordKey(mine)) {
       let clock = 0;
       try {
         clock = Number(JSON.parse(store.getItem(key)).clock) || 0;
       } catch {
         // Damaged: tried last, and dropped when tried.
       }
-      others.push({ id: key.slice(recordPrefix.length), clock });
+      others.push({ id: key.slice(recordPrefix().length), clock });
     }
   }
   others.sort((a, b) => b.clock - a.clock);
   const ids = others.map((other) => other.id);
-  if (mine !== null && store.getItem(recordPrefix + mine) !== null) {
+  if (mine !== null && store.getItem(recordKey(mine)) !== null) {
     ids.unshift(mine);
   }
   return { ids, mine };
@@ -177,13 +187,13 @@ export async function claimRecord(build) {
       } else if (id !== mine) {
         continue; // without locks, only this tab's own game is safe to take
       }
-      const record = checkRecord(store.getItem(recordPrefix + id), build);
+      const record = checkRecord(store.getItem(recordKey(id)), build);
       if (record !== null) {
-        sessionSet(tabKey, id);
-        return { keeper: keepRecord(id, build, record.clock, release, record), record, dropped };
+        sessionSet(tabKey(), id);
+        return { keeper: keepRecord(build, record.clock, record, { id, release }), record, dropped };
       }
-      dropped = store.getItem(recordPrefix + id) !== null;
-      removeStored(recordPrefix + id);
+      dropped = store.getItem(recordKey(id)) !== null;
+      removeStored(recordKey(id));
       release();
       break;
     }
@@ -192,16 +202,21 @@ export async function claimRecord(build) {
 }
 
 // The keeper of a new game's record, with a clock reading of its own to
-// start from. It starts without waiting for its lock: nobody else knows its
-// name, and it has no record to take before its first line, long after the
-// lock is held.
+// start from.
 export function startRecord(build) {
+  return keepRecord(build, Date.now());
+}
+
+// A new name for a game, held by this tab: the tab's session storage
+// remembers it, and its lock (where the browser has Web Locks) tells other
+// tabs that it is taken. The game starts without waiting for the lock:
+// nobody else knows its name, and it has no record to take before its first
+// line, long after the lock is held. Returns { id, release }.
+function newName() {
   const id = newGameId();
   const held = navigator.locks ? takeLock(id, 0) : Promise.resolve(null);
-  sessionSet(tabKey, id);
-  return keepRecord(id, build, Date.now(), () => {
-    held.then((release) => release?.());
-  });
+  sessionSet(tabKey(), id);
+  return { id, release: () => held.then((release) => release?.()) };
 }
 
 function removeStored(key) {
@@ -217,8 +232,9 @@ function removeStored(key) {
 // the game is over, so that the finished game stays until the player starts
 // another; drop() removes it then. A change returns false once storage has
 // failed; the game then goes on unsaved, and its stale record is removed.
-function keepRecord(id, build, clock, release, record = { lines: [], echoes: [] }) {
-  const key = recordPrefix + id;
+// Without a name given, the game gets a new one.
+function keepRecord(build, clock, record = { lines: [], echoes: [] }, name = newName()) {
+  let { id, release } = name;
   const kept = {
     format: recordFormat,
     build,
@@ -238,16 +254,26 @@ function keepRecord(id, build, clock, release, record = { lines: [], echoes: [] 
       if (store === null) {
         throw new Error('no storage');
       }
-      store.setItem(key, JSON.stringify(kept));
+      store.setItem(recordKey(id), JSON.stringify(kept));
       return true;
     } catch {
       failed = true;
-      removeStored(key);
+      removeStored(recordKey(id));
       return false;
     }
   }
   return {
     clock,
+    // Whether a change to the stored item under this key, seen in another
+    // tab's storage event, is a change to this record.
+    isMine: (key) => key === recordKey(id),
+    // The game goes on under a new name, its record kept apart from now on:
+    // another tab has written the record under the old name.
+    rename() {
+      release();
+      ({ id, release } = newName());
+      return save();
+    },
     // The lines submitted at once, all echoed where the output stands.
     add(lines, echo) {
       for (const line of lines) {
@@ -266,7 +292,7 @@ function keepRecord(id, build, clock, release, record = { lines: [], echoes: [] 
     },
     // Drops the record and lets another tab have the lock.
     drop() {
-      removeStored(key);
+      removeStored(recordKey(id));
       release();
     },
   };

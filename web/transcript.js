@@ -9,6 +9,22 @@
 const scrollbackLines = 10000;
 const dropStep = 1000;
 
+// Control characters other than the line end and the tab, which an answer
+// may hold (a paste, mostly), are shown as their pictures (ESC as U+241B),
+// so that neither the screen nor a saved transcript holds one: a terminal
+// would run them. The controls of 0x80 to 0x9F are dropped.
+const controlCharacters = /[\x00-\x08\x0b-\x1f\x7f-\x9f]/g;
+
+export function visibleText(text) {
+  return text.replace(controlCharacters, (control) => {
+    const code = control.charCodeAt(0);
+    if (code < 0x20) {
+      return String.fromCharCode(0x2400 + code);
+    }
+    return code === 0x7f ? '\u2421' : '';
+  });
+}
+
 // A row of columns, such as those of the resource overview: a gap of two or
 // more blanks between words. Such a row never wraps; prose does.
 const aligned = /\S {2,}\S/;
@@ -156,7 +172,8 @@ export function createTranscript(element) {
   }
 
   // Text is drawn at the next frame, all that came by then at once.
-  function show(text) {
+  function show(shown) {
+    const text = visibleText(shown);
     const lineEnds = countLineEnds(text);
     written += lineEnds;
     pending += text;

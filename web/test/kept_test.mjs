@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  launchChromium, notice, openPage, paste, serveFolders, state, storedRecords, submit,
+  insecureHost, launchChromium, notice, openPage, paste, serveFolders, state, storedRecords, submit,
   transcript, waitFor,
 } from './page_helpers.mjs';
 
@@ -264,6 +264,94 @@ test('a line longer than the page takes is cut, and the page says so', async () 
   const [key] = await storedRecords(page);
   const lines = await page.evaluate((stored) => JSON.parse(localStorage.getItem(stored)).lines, key);
   assert.equal(lines[lines.length - 1].length, 4096);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('two builds served from two folders of one host keep their own games', async () => {
+  const folders = await serveFolders({ '/v1/': site, '/v2/': site });
+  // The second folder holds another build of the game.
+  folders.alter = (path, bytes) => (path === '/v2/page.js'
+    ? Buffer.from(bytes.toString().replace(/const build = '[^']*'/, "const build = 'another'"))
+    : bytes);
+  const context = await browser.createBrowserContext();
+  const shown = {};
+  for (const [folder, lines] of [['/v1/', '2\n\n\n'], ['/v2/', '1\n\n\n']]) {
+    const { page, errors } = await openPage(browser, { context });
+    await page.goto(folders.url(folder));
+    await waitFor(page, 'reading');
+    assert.equal(await notice(page), '', `${folder}: the other folder's game was taken for its own`);
+    await paste(page, lines);
+    await waitFor(page, 'reading');
+    shown[folder] = await transcript(page);
+    assert.deepEqual(errors, [], folder);
+    await page.close();
+  }
+  assert.notEqual(shown['/v1/'], shown['/v2/']);
+  for (const folder of ['/v1/', '/v2/', '/v1/']) {
+    const { page, errors } = await openPage(browser, { context });
+    await page.goto(folders.url(folder));
+    await waitFor(page, 'reading');
+    assert.equal(await transcript(page), shown[folder], `${folder} lost its game`);
+    assert.deepEqual(errors, [], folder);
+    await page.close();
+  }
+  await context.close();
+  await folders.close();
+});
+
+test('without Web Locks a duplicated tab goes on under a record of its own', async () => {
+  const url = served.url('/site/', insecureHost);
+  const { page: first, errors, context } = await openPage(browser);
+  await first.goto(url);
+  await waitFor(first, 'reading');
+  assert.equal(await first.evaluate(() => Boolean(navigator.locks)), false, 'the page has Web Locks');
+  await toCommandPrompt(first);
+  // A duplicated tab starts with a copy of the first one's session storage.
+  const session = await first.evaluate(() => Object.entries(sessionStorage));
+  const { page: second, errors: secondErrors } = await openPage(browser, { context });
+  await second.evaluateOnNewDocument((entries) => {
+    if (sessionStorage.length === 0) {
+      for (const [key, value] of entries) sessionStorage.setItem(key, value);
+    }
+  }, session);
+  await second.goto(url);
+  await waitFor(second, 'reading');
+  assert.equal(await transcript(second), await transcript(first), 'the duplicate is not the same game');
+
+  await submit(second, 'v');
+  await waitFor(second, 'reading');
+  await first.waitForFunction(() => document.getElementById('notice').textContent !== '');
+  assert.match(await notice(first), /another tab/);
+  await first.bringToFront();
+  await submit(first, 'h 2 y');
+  await waitFor(first, 'reading');
+  const shown = [await transcript(first), await transcript(second)];
+  assert.ok(shown[0].includes('h 2 y\n') && !shown[0].includes('resources): v\n'));
+  assert.ok(shown[1].includes('resources): v\n') && !shown[1].includes('h 2 y\n'));
+  assert.equal((await storedRecords(first)).length, 2);
+  for (const [at, page] of [first, second].entries()) {
+    await page.bringToFront();
+    await page.reload();
+    await waitFor(page, 'reading');
+    assert.equal(await transcript(page), shown[at], `tab ${at + 1} lost its game`);
+  }
+  assert.deepEqual(errors, []);
+  assert.deepEqual(secondErrors, []);
+  await context.close();
+});
+
+test('an answer holding ESC, BEL and NUL: neither the screen nor the saved file holds them', async () => {
+  const { page, errors, context } = await openGame();
+  await toCommandPrompt(page);
+  await submit(page, 'v\x1b[31m\x07\x00red');
+  await waitFor(page, 'reading');
+  const shown = await transcript(page);
+  assert.ok(shown.includes('resources): v\u241b[31m\u2407\u2400red\n'), 'the answer is not shown as typed');
+  const saved = (await download(context, page, () => page.click('#save'))).toString('utf8');
+  assert.equal(saved, shown);
+  // eslint-disable-next-line no-control-regex
+  assert.doesNotMatch(saved, /[\x00-\x08\x0b-\x1f\x7f]/);
   assert.deepEqual(errors, []);
   await context.close();
 });
