@@ -24,11 +24,13 @@ const answer = document.getElementById('answer');
 const line = document.getElementById('line');
 const again = document.getElementById('again');
 const notice = document.getElementById('notice');
+const retry = document.getElementById('retry');
 
 const transcript = createTranscript(transcriptElement);
 
 // What the game is doing, on the body for the stylesheet and for tests:
-// running, reading (waiting for a line), key (waiting for any key), ended.
+// running, reading (waiting for a line), key (waiting for any key), ended,
+// or failed (it could not start).
 function setState(state) {
   document.body.dataset.state = state;
 }
@@ -59,6 +61,7 @@ const notices = {
   failed: 'The kept game could not be brought back, so a new game has started.',
   replaying: 'Bringing your game back…',
   stopped: 'The game stopped on an error. Reload the page to start again.',
+  unloaded: 'The game could not be loaded: a download failed or was cut short, or this browser cannot run it. Check that you are online, then try again.',
   renamed: 'This game was also open in another tab: this tab now keeps a copy of its own.',
 };
 
@@ -250,16 +253,31 @@ function dropRecord(noticeText) {
   startGame(startRecord(build), null, noticeText);
 }
 
-// Anything that goes wrong in a game: while its record is replayed, the
-// record goes and a new game starts, so that no record can stick the page;
-// in play, the record stays for a reload to replay.
+// The game could not start: the page says so, and offers to load it again.
+// A kept game stays kept for that.
+function cannotStart() {
+  setState('failed');
+  answer.hidden = true;
+  again.hidden = true;
+  say(notices.unloaded);
+  retry.hidden = false;
+}
+
+retry.addEventListener('click', () => window.location.reload());
+
+// Anything that goes wrong in a game: before it starts, the page says it
+// cannot; while its record is replayed, the record goes and a new game
+// starts, so that no record can stick the page; in play, the record stays
+// for a reload to replay.
 function gameFailed(current, error) {
   if (game !== current || current.failed) {
     return;
   }
   current.failed = true;
   console.warn('TARNHOLD:', error);
-  if (current.replay !== null) {
+  if (!current.started) {
+    cannotStart();
+  } else if (current.replay !== null) {
     dropRecord(notices.failed);
   } else {
     setState('ended');
@@ -308,6 +326,7 @@ function gameModule(current) {
   return {
     tarnholdClock: () => current.keeper.clock,
     tarnholdWrite: guarded((bytes) => {
+      current.started = true;
       const text = current.decoder.decode(bytes, { stream: true });
       current.written += text.length;
       if (current.replay !== null) {
@@ -370,6 +389,7 @@ function startGame(keeper, record, noticeText) {
     wakeKey: null,
     lastKeyPressed: record?.ended ?? false,
     over: false,
+    started: false, // the game has written its first output
     failed: false,
     unsavedSaid: false,
     decoder: new TextDecoder(),
@@ -388,6 +408,10 @@ function startGame(keeper, record, noticeText) {
   answer.hidden = false;
   line.value = '';
   line.focus();
+  if (typeof createTarnhold !== 'function') {
+    gameFailed(current, 'tarnhold.js was not loaded');
+    return;
+  }
   createTarnhold(gameModule(current)).catch((error) => gameFailed(current, error));
 }
 

@@ -356,3 +356,103 @@ test('an answer holding ESC, BEL and NUL: neither the screen nor the saved file 
   await context.close();
 });
 
+// The service worker's caches, once it has settled: no worker installing.
+async function settledCaches(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+    for (let wait = 0; registration.installing !== null && wait < 600; wait += 1) {
+      await new Promise((waited) => setTimeout(waited, 100));
+    }
+    return { names: await caches.keys(), waiting: registration.waiting !== null };
+  });
+}
+
+test('a service worker update with a file cut short is not installed: the old site plays on', async () => {
+  const folders = await serveFolders({ '/sw/': site });
+  const url = folders.url('/sw/');
+  const newSite = (bytes) => Buffer.from(bytes.toString().replace(/const siteVersion = '[^']*'/,
+    "const siteVersion = 'the-new-site'"));
+  const context = await browser.createBrowserContext();
+  let { page, errors } = await openPage(browser, { context });
+  await page.goto(url);
+  await waitFor(page, 'reading');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const old = await settledCaches(page);
+  assert.equal(old.names.length, 1);
+
+  // A new build half uploaded: its tarnhold.wasm cut short, with status 200.
+  folders.alter = (path, bytes) => {
+    if (path.endsWith('/sw.js')) return newSite(bytes);
+    return path.endsWith('/tarnhold.wasm') ? bytes.subarray(0, 30000) : bytes;
+  };
+  const halfway = await settledCaches(page);
+  assert.deepEqual(halfway, { names: old.names, waiting: false }, 'the new worker was installed');
+  for (let visit = 0; visit < 2; visit += 1) {
+    await page.close();
+    ({ page, errors } = await openPage(browser, { context }));
+    await page.goto(url);
+    await waitFor(page, 'reading');
+    await submit(page, '2');
+    await waitFor(page, 'reading');
+    assert.deepEqual(errors, [], `visit ${visit + 1}`);
+  }
+
+  // The whole new site.
+  folders.alter = (path, bytes) => (path.endsWith('/sw.js') ? newSite(bytes) : bytes);
+  const whole = await settledCaches(page);
+  assert.equal(whole.waiting, true, 'the whole new site is not installed');
+  await page.close();
+  ({ page, errors } = await openPage(browser, { context }));
+  await page.goto(url);
+  await waitFor(page, 'reading');
+  await page.evaluate(async () => {
+    for (let wait = 0; wait < 600; wait += 1) {
+      const names = await caches.keys();
+      if (names.length === 1 && names[0].endsWith(' the-new-site')) return;
+      await new Promise((waited) => setTimeout(waited, 100));
+    }
+  });
+  assert.match((await page.evaluate(() => caches.keys())).join(), /^[^,]* the-new-site$/);
+  await submit(page, '2');
+  await waitFor(page, 'reading');
+  assert.deepEqual(errors, []);
+  await context.close();
+  await folders.close();
+});
+
+test('a game that cannot start says so in plain words, with a way to try again', async () => {
+  const breaks = {
+    'tarnhold.wasm cut short': (path, bytes) => (path.endsWith('/tarnhold.wasm') ? bytes.subarray(0, 30000) : bytes),
+    'tarnhold.wasm not found': (path, bytes) => (path.endsWith('/tarnhold.wasm') ? null : bytes),
+    'tarnhold.js not found': (path, bytes) => (path.endsWith('/tarnhold.js') ? null : bytes),
+  };
+  for (const [name, broken] of Object.entries(breaks)) {
+    const folders = await serveFolders({ '/broken/': site });
+    folders.alter = broken;
+    const { page, context } = await openPage(browser);
+    await page.goto(folders.url('/broken/'));
+    await waitFor(page, 'failed');
+    assert.match(await notice(page), /^The game could not be loaded/, name);
+    assert.ok(await page.$eval('#retry', (button) => !button.hidden && button.offsetHeight > 0), name);
+    folders.alter = (path, bytes) => bytes;
+    await Promise.all([page.waitForNavigation(), page.click('#retry')]);
+    await waitFor(page, 'reading');
+    assert.equal(await notice(page), '', name);
+    await context.close();
+    await folders.close();
+  }
+  // The page's own scripts not run: the page says so after a while.
+  const folders = await serveFolders({ '/blocked/': site });
+  folders.alter = (path, bytes) => (path.endsWith('/page.js') ? null : bytes);
+  const { page, context } = await openPage(browser);
+  await page.goto(folders.url('/blocked/'));
+  await page.waitForFunction(() => {
+    const stuck = document.getElementById('stuck');
+    return stuck.offsetHeight > 0 && getComputedStyle(stuck).visibility === 'visible';
+  }, { timeout: 60000 });
+  assert.match(await page.$eval('#stuck', (stuck) => stuck.textContent), /has not started/);
+  await context.close();
+  await folders.close();
+});
+
