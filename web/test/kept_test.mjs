@@ -456,3 +456,34 @@ test('a game that cannot start says so in plain words, with a way to try again',
   await folders.close();
 });
 
+test('no Content-Security-Policy violation in a whole game, offline, or on the rules page', async () => {
+  const folders = await serveFolders({ '/csp/': site });
+  const url = folders.url('/csp/');
+  const { page, errors, context } = await openPage(browser);
+  await page.goto(url);
+  await waitFor(page, 'reading');
+  // A score game of 100 turns, typed ahead with more than it needs: it ends
+  // as the game takes what is left over for the last key.
+  const turns = Array(150).fill('\np 5 y\nh 2 y\nb 1 y\nv\nz\n').join('');
+  await paste(page, `2\n\n${turns}\n`);
+  await waitFor(page, 'ended');
+  assert.ok((await transcript(page)).includes('FINAL SCORE REPORT'));
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await settledCaches(page);
+  await page.close();
+  await folders.close();
+
+  const { page: offline, errors: offlineErrors } = await openPage(browser, { context });
+  await offline.setOfflineMode(true);
+  await offline.goto(url);
+  await waitFor(offline, 'ended');
+  await offline.click('#again');
+  await waitFor(offline, 'reading');
+  await offline.click('header a');
+  await offline.waitForSelector('#COMMANDS');
+  await offline.goBack();
+  await waitFor(offline, 'reading');
+  assert.deepEqual(errors, []);
+  assert.deepEqual(offlineErrors, []);
+  await context.close();
+});
