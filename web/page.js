@@ -30,7 +30,7 @@ const transcript = createTranscript(transcriptElement);
 
 // What the game is doing, on the body for the stylesheet and for tests:
 // running, reading (waiting for a line), key (waiting for any key), ended,
-// or failed (it could not start).
+// or failed (it could not start, or stopped on an error).
 function setState(state) {
   document.body.dataset.state = state;
 }
@@ -60,7 +60,7 @@ const notices = {
   cut: `A line is at most ${longestLine.toLocaleString('en')} characters: the rest was cut.`,
   failed: 'The kept game could not be brought back, so a new game has started.',
   replaying: 'Bringing your game back…',
-  stopped: 'The game stopped on an error. Reload the page to start again.',
+  stopped: 'The game stopped on an error. Try again to bring it back where it was.',
   unloaded: 'The game could not be loaded: a download failed or was cut short, or this browser cannot run it. Check that you are online, then try again.',
   renamed: 'This game was also open in another tab: this tab now keeps a copy of its own.',
 };
@@ -253,13 +253,13 @@ function dropRecord(noticeText) {
   startGame(startRecord(build), null, noticeText);
 }
 
-// The game could not start: the page says so, and offers to load it again.
-// A kept game stays kept for that.
-function cannotStart() {
+// The game could not start, or stopped: the page says so, and offers to
+// load it again. A kept game stays kept for that.
+function offerRetry(text) {
   setState('failed');
   answer.hidden = true;
   again.hidden = true;
-  say(notices.unloaded);
+  say(text);
   retry.hidden = false;
 }
 
@@ -276,13 +276,11 @@ function gameFailed(current, error) {
   current.failed = true;
   console.warn('TARNHOLD:', error);
   if (!current.started) {
-    cannotStart();
+    offerRetry(notices.unloaded);
   } else if (current.replay !== null) {
     dropRecord(notices.failed);
   } else {
-    setState('ended');
-    answer.hidden = true;
-    say(notices.stopped);
+    offerRetry(notices.stopped);
   }
 }
 

@@ -456,6 +456,23 @@ test('a game that cannot start says so in plain words, with a way to try again',
   await folders.close();
 });
 
+test('a game that stops on an error in play says so, and Try again brings it back', async () => {
+  const { page, errors, context } = await openGame();
+  await toCommandPrompt(page);
+  const before = await transcript(page);
+  await page.evaluate(() => localStorage.setItem('tarnhold-test-throw', '1'));
+  await submit(page, 'v');
+  await waitFor(page, 'failed');
+  assert.match(await notice(page), /^The game stopped on an error/);
+  await Promise.all([page.waitForNavigation(), page.click('#retry')]);
+  await waitFor(page, 'reading');
+  const shown = await transcript(page);
+  assert.ok(shown.startsWith(`${before}v\n\nRESOURCE OVERVIEW`), JSON.stringify(shown.slice(before.length)));
+  assert.ok(shown.endsWith(commandPrompt));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('no Content-Security-Policy violation in a whole game, offline, or on the rules page', async () => {
   const folders = await serveFolders({ '/csp/': site });
   const url = folders.url('/csp/');

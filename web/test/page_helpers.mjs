@@ -29,7 +29,7 @@ export function launchChromium(profile) {
   });
 }
 
-export const desktop = { width: 900, height: 700 };
+const desktop = { width: 900, height: 700 };
 
 // A page in the browser context given, or in a new one with storage of its
 // own, with its errors collected.
