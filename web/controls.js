@@ -99,10 +99,10 @@ export function followVisibleHeight(keepInView) {
 }
 
 // The service worker keeps every file of the site, so that a second visit
-// plays offline. The page sets it up once the game first waits for the
-// player, and it registers after the page has loaded, not to compete with
-// the game's start.
-export function setUpOffline() {
+// plays offline. It is registered once the page has loaded and the promise
+// given is settled (the page settles it when the game first waits for the
+// player), not to compete with the game's start.
+export function setUpOffline(ready) {
   if (!('serviceWorker' in navigator)) {
     return;
   }
@@ -111,9 +111,8 @@ export function setUpOffline() {
       // Online play goes on without it.
     });
   };
-  if (document.readyState === 'complete') {
-    register();
-  } else {
-    window.addEventListener('load', register, { once: true });
-  }
+  const loaded = document.readyState === 'complete'
+    ? Promise.resolve()
+    : new Promise((done) => window.addEventListener('load', done, { once: true }));
+  Promise.all([loaded, ready]).then(register);
 }

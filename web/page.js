@@ -3,9 +3,10 @@
 // becomes the game's input, and the last key press may be any key or a tap.
 // The game is kept in the browser's storage as it is played, and a reload
 // replays it to where it was. The game itself, its rules and its texts, are
-// all in tarnhold.wasm.
+// all in tarnhold.wasm. This file wires the page's parts together.
 import { createTranscript } from './transcript.js';
-import { claimGame, newGame } from './record.js';
+import { claimRecord, rebuildTranscript, startRecord } from './record.js';
+import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } from './input.js';
 import {
   followVisibleHeight,
   setUpKeys,
@@ -23,27 +24,27 @@ const answer = document.getElementById('answer');
 const line = document.getElementById('line');
 const again = document.getElementById('again');
 const notice = document.getElementById('notice');
-const header = document.querySelector('header');
+const retry = document.getElementById('retry');
 
 const transcript = createTranscript(transcriptElement);
-const encoder = new TextEncoder();
-
-// The game being played. Each start makes a new one; a game left behind
-// (after Play again, or a replay that could not be used) hears no more.
-let game = null;
 
 // What the game is doing, on the body for the stylesheet and for tests:
-// running, reading (waiting for a line), key (waiting for any key), ended.
-// The service worker fetches the whole site to keep it offline: it starts
-// once the game first waits for the player, not to compete with its start.
-let offlineSetUp = false;
-
+// running, reading (waiting for a line), key (waiting for any key), ended,
+// or failed (it could not start, or stopped on an error).
 function setState(state) {
   document.body.dataset.state = state;
-  if (state !== 'running' && !offlineSetUp) {
-    offlineSetUp = true;
-    setUpOffline();
-  }
+}
+
+// The service worker fetches the whole site to keep it offline: it starts
+// once the game first waits for the player, not to compete with its start.
+let firstWait = null;
+setUpOffline(new Promise((waited) => {
+  firstWait = waited;
+}));
+
+function waitForPlayer(state) {
+  setState(state);
+  firstWait();
 }
 
 // A notice about the page, outside the transcript; it stays until the next
@@ -52,67 +53,86 @@ function say(text) {
   notice.textContent = text;
 }
 
-function addInput(bytes) {
-  const joined = new Uint8Array(game.typed.length + bytes.length);
-  joined.set(game.typed);
-  joined.set(bytes, game.typed.length);
-  game.typed = joined;
-  if (game.wakeRead) {
-    game.wakeRead();
-  }
-}
+const notices = {
+  dropped: 'The kept game could not be used, so a new game has started.',
+  kept: 'Your game was kept: it goes on where you left it.',
+  unsaved: 'This browser does not let the page keep the game: it goes on, but a reload will start a new one.',
+  cut: `A line is at most ${longestLine.toLocaleString('en')} characters: the rest was cut.`,
+  failed: 'The kept game could not be brought back, so a new game has started.',
+  replaying: 'Bringing your game back…',
+  stopped: 'The game stopped on an error. Try again to bring it back where it was.',
+  unloaded: 'The game could not be loaded: a download failed or was cut short, or this browser cannot run it. Check that you are online, then try again.',
+  renamed: 'This game was also open in another tab: this tab now keeps a copy of its own.',
+};
 
-function takeInput(room) {
-  const bytes = game.typed.subarray(0, room);
-  game.typed = game.typed.subarray(bytes.length);
-  return bytes;
-}
+// The game being played. Each start makes a new one; a game left behind
+// (after Play again, or a replay that could not be used) hears no more.
+let game = null;
 
-function remember(text) {
-  if (text !== '' && game.history[game.history.length - 1] !== text) {
-    game.history.push(text);
-  }
-  game.recalled = game.history.length;
-}
-
-function submit() {
-  const text = line.value;
-  line.value = '';
-  say('');
-  remember(text);
-  game.lines.push(text);
-  game.echoes.push(game.written);
-  if (!game.keeper.save(game.lines, game.echoes) && !game.unsavedSaid) {
+// Says once that the game cannot be kept, when a change to its record was
+// not saved.
+function kept(saved) {
+  if (!saved && !game.unsavedSaid) {
     game.unsavedSaid = true;
-    say('This browser does not let the page keep the game: it goes on, but a reload will start a new one.');
-  }
-  transcript.show(text + '\n');
-  addInput(encoder.encode(text + '\n'));
-}
-
-function endInput() {
-  game.inputEnded = true;
-  if (game.wakeRead) {
-    game.wakeRead();
+    say(notices.unsaved);
   }
 }
 
-function recall(step) {
-  const next = game.recalled + step;
-  if (next < 0 || next > game.history.length) {
-    return;
+// Lines the player submits at once: each is echoed, kept in the record and
+// typed into the game, in order.
+function submitLines(typed) {
+  say('');
+  const bound = typed.map(boundLine);
+  const lines = bound.map((taken) => taken.text);
+  for (const text of lines) {
+    game.history.remember(text);
   }
-  game.recalled = next;
-  line.value = next === game.history.length ? '' : game.history[next];
-  line.setSelectionRange(line.value.length, line.value.length);
+  kept(game.keeper.add(lines, game.written));
+  if (bound.some((taken) => taken.cut)) {
+    say(notices.cut);
+  }
+  transcript.show(lines.map((text) => text + '\n').join(''));
+  game.input.addLines(lines);
+}
+
+// Whether the player's lines go to the game now.
+function takesLines() {
+  return game !== null && !game.input.ended && !game.over && game.replay === null;
 }
 
 answer.addEventListener('submit', (event) => {
   event.preventDefault();
-  if (game && !game.inputEnded && game.replay === null) {
-    submit();
+  if (takesLines()) {
+    const text = line.value;
+    line.value = '';
+    submitLines([text]);
   }
 });
+
+// A paste that holds line ends submits each line it ends, as at a terminal;
+// the part after the last line end stays in the input line.
+line.addEventListener('paste', (event) => {
+  const pasted = event.clipboardData?.getData('text/plain') ?? '';
+  if (!/[\r\n]/.test(pasted) || !takesLines() || game.wakeKey) {
+    return;
+  }
+  event.preventDefault();
+  const after = line.value.slice(line.selectionEnd ?? line.value.length);
+  const before = line.value.slice(0, line.selectionStart ?? line.value.length);
+  const { lines, rest } = splitPaste(before + pasted + after);
+  line.value = rest;
+  const caret = rest.length - after.length;
+  line.setSelectionRange(caret, caret);
+  submitLines(lines);
+});
+
+function recall(step) {
+  const recalled = game.history.recall(step);
+  if (recalled !== null) {
+    line.value = recalled;
+    line.setSelectionRange(line.value.length, line.value.length);
+  }
+}
 
 line.addEventListener('keydown', (event) => {
   if (!game || game.wakeKey) {
@@ -127,24 +147,32 @@ line.addEventListener('keydown', (event) => {
   } else if (event.ctrlKey && (event.key === 'd' || event.key === 'D')) {
     // As at a terminal, Ctrl-D on an empty line ends the input.
     event.preventDefault();
-    if (line.value === '') {
-      endInput();
+    if (line.value === '' && takesLines()) {
+      kept(game.keeper.endInput());
+      game.input.end();
     }
   }
 });
 
 // The last key press: a key that types a character, Enter or Escape, or a
 // tap or click. A modifier alone, a shortcut, Tab and the like do not end
-// the game, nor does a scroll, which never makes a click. The controls above
-// the game keep working.
+// the game, nor does a scroll, which never makes a click. The page's
+// controls (the header's, the key row, a link) do what they do and are not
+// the last key, whether clicked or pressed with Enter or Space.
 const endingKeys = new Set(['Enter', 'Escape', 'Unidentified', 'Process']);
+const controls = 'header, .keys, a, button';
+
+function onControl(event) {
+  return event.target instanceof Element && event.target.closest(controls) !== null;
+}
 
 function typesCharacter(event) {
   const shortcut = (event.ctrlKey || event.metaKey) && !event.getModifierState('AltGraph');
   return [...event.key].length === 1 && !shortcut;
 }
 
-function pressKey(event) {
+// The one way the last key reaches the game.
+function pressLastKey(event) {
   event.preventDefault();
   event.stopPropagation();
   const wake = game.wakeKey;
@@ -153,100 +181,224 @@ function pressKey(event) {
 }
 
 document.addEventListener('keydown', (event) => {
-  if (game && game.wakeKey && (typesCharacter(event) || endingKeys.has(event.key))) {
-    pressKey(event);
+  const activatesControl = (event.key === 'Enter' || event.key === ' ') && onControl(event);
+  if (game?.wakeKey && (typesCharacter(event) || endingKeys.has(event.key)) && !activatesControl) {
+    pressLastKey(event);
   }
 }, true);
 
 document.addEventListener('click', (event) => {
-  if (game && game.wakeKey && !header.contains(event.target) &&
-      window.getSelection().isCollapsed) {
-    pressKey(event);
+  if (game?.wakeKey && !onControl(event) && window.getSelection().isCollapsed) {
+    pressLastKey(event);
   }
 }, true);
 
 // An on-screen keyboard may type without a key event that says what it
-// typed: whatever comes into the input line is the last key.
-line.addEventListener('input', () => {
-  if (game && game.wakeKey) {
+// typed: whatever the player types into the input line is the last key
+// (the key row types too, but it is a control).
+line.addEventListener('input', (event) => {
+  if (game?.wakeKey && event.isTrusted) {
     line.value = '';
-    const wake = game.wakeKey;
-    game.wakeKey = null;
-    wake();
+    pressLastKey(event);
   }
 });
 
+// The finished game stays, and its record with it, until the player
+// chooses Play again: nothing typed ahead reaches another game, and Play
+// again does not take the focus, so that no key pressed as the game ends
+// can start another. The focus goes to the final transcript; Play again is
+// the next stop for Tab.
 function gameEnded() {
   if (game.over) {
     return;
   }
   game.over = true;
-  game.keeper.end();
+  game.input.clear();
+  kept(game.keeper.finish());
   setState('ended');
+  if (notice.textContent === notices.kept) {
+    say('');
+  }
   transcript.show(game.decoder.decode() + 'The game has ended.\n');
   answer.hidden = true;
   again.hidden = false;
-  again.focus();
-}
-
-// The transcript as it was: the game's output with each line echoed where
-// it was submitted. Null if the output is shorter than the record says.
-function rebuiltTranscript(output, lines, echoes) {
-  if (lines.length > 0 && echoes[echoes.length - 1] > output.length) {
-    return null;
-  }
-  let text = '';
-  let from = 0;
-  lines.forEach((submitted, at) => {
-    text += output.slice(from, echoes[at]) + submitted + '\n';
-    from = echoes[at];
-  });
-  return text + output.slice(from);
+  transcriptElement.focus({ preventScroll: true });
 }
 
 // The replay has come to where the game waits for the player: the
 // transcript is shown as it was, at once, and not read out again. Returns
 // false when the record does not fit the game, which then starts afresh.
 function finishReplay() {
-  const shown = rebuiltTranscript(game.replay, game.lines, game.echoes);
+  if (game.replay === null) {
+    return true;
+  }
+  const shown = game.replay.finish();
   game.replay = null;
   if (shown === null) {
-    game.keeper.end();
-    startNewGame(true);
+    dropRecord(notices.dropped);
     return false;
   }
-  game.lines.forEach(remember);
   transcriptElement.setAttribute('aria-live', 'off');
-  transcript.show(shown);
+  transcript.clear(shown.dropped);
+  transcript.show(shown.text);
   transcript.draw();
   setTimeout(() => transcriptElement.setAttribute('aria-live', 'polite'), 100);
-  say('Your game was kept: it goes on where you left it.');
+  say(notices.kept);
   return true;
 }
 
-// Starts a game; a record given is replayed first, its lines all typed
-// ahead, and its output kept back until the replay is done.
-function startGame(keeper, record) {
+// The record being played cannot be used: it goes, and a new game starts.
+function dropRecord(noticeText) {
+  game.keeper.drop();
+  startGame(startRecord(build), null, noticeText);
+}
+
+// The game could not start, or stopped: the page says so, and offers to
+// load it again. A kept game stays kept for that.
+function offerRetry(text) {
+  setState('failed');
+  answer.hidden = true;
+  again.hidden = true;
+  say(text);
+  retry.hidden = false;
+}
+
+retry.addEventListener('click', () => window.location.reload());
+
+// Anything that goes wrong in a game: before it starts, the page says it
+// cannot; while its record is replayed, the record goes and a new game
+// starts, so that no record can stick the page; in play, the record stays
+// for a reload to replay.
+function gameFailed(current, error) {
+  if (game !== current || current.failed) {
+    return;
+  }
+  current.failed = true;
+  console.warn('TARNHOLD:', error);
+  if (!current.started) {
+    offerRetry(notices.unloaded);
+  } else if (current.replay !== null) {
+    dropRecord(notices.failed);
+  } else {
+    offerRetry(notices.stopped);
+  }
+}
+
+// A replay gives the page a moment now and then, to draw and to answer.
+const replayStep = 100; // milliseconds
+
+// The module the game runs in, with the calls the game makes to the page
+// (src/console_web.cpp makes them; node_host.js answers them for the tests):
+//   tarnholdClock()     the clock reading, in milliseconds, the game seeds
+//                       its draws from: the same for every replay of a game.
+//   tarnholdWrite(bytes)  the game's output, UTF-8, in pieces of any size.
+//   tarnholdWaiting()   whether a read would return at once.
+//   tarnholdRead(room)  resolves to at most room bytes of input, waiting for
+//                       at least one; no bytes at the end of the input.
+//   tarnholdKey()       resolves when the player presses the last key.
+//   tarnholdEnded()     the game is over; it makes no call after this.
+// A game left behind (a new one has started, or it failed) is never
+// answered again, and an error in any call fails the game.
+function gameModule(current) {
+  const live = () => game === current && !current.failed;
+  let lastStep = performance.now();
+  function guarded(call) {
+    return (...given) => {
+      try {
+        return live() ? call(...given) : undefined;
+      } catch (error) {
+        gameFailed(current, error);
+        return undefined;
+      }
+    };
+  }
+  function read(room, resolve) {
+    if (current.input.ready()) {
+      setState('running');
+      resolve(current.input.take(room));
+    } else if (finishReplay()) {
+      current.input.whenReady(guarded(() => read(room, resolve)));
+      waitForPlayer('reading');
+    }
+  }
+  return {
+    tarnholdClock: () => current.keeper.clock,
+    tarnholdWrite: guarded((bytes) => {
+      current.started = true;
+      const text = current.decoder.decode(bytes, { stream: true });
+      current.written += text.length;
+      if (current.replay !== null) {
+        current.replay.addOutput(text);
+      } else {
+        transcript.show(text);
+      }
+    }),
+    tarnholdWaiting: () => current.input.ready(),
+    tarnholdRead: (room) => new Promise((resolve) => {
+      if (current.replay !== null && performance.now() - lastStep > replayStep) {
+        setTimeout(guarded(() => {
+          lastStep = performance.now();
+          read(room, resolve);
+        }));
+      } else {
+        guarded(read)(room, resolve);
+      }
+    }),
+    tarnholdKey: () => new Promise((resolve) => {
+      guarded(() => {
+        if (!finishReplay()) {
+          return;
+        }
+        if (current.lastKeyPressed) {
+          resolve(); // a finished game, replayed
+          return;
+        }
+        waitForPlayer('key');
+        current.wakeKey = () => {
+          setState('running');
+          resolve();
+        };
+      })();
+    }),
+    tarnholdEnded: guarded(() => {
+      if (finishReplay()) {
+        gameEnded();
+      }
+    }),
+    onAbort: (what) => gameFailed(current, what),
+    print() {},
+    printErr(text) {
+      console.error(text);
+    },
+  };
+}
+
+// Starts a game: a record given is replayed first, its lines all typed
+// ahead, and its transcript rebuilt out of sight until the replay is done.
+function startGame(keeper, record, noticeText) {
   transcript.clear();
+  say(record ? notices.replaying : noticeText);
   const current = {
     keeper,
-    typed: new Uint8Array(0),
-    inputEnded: false,
-    wakeRead: null,
-    wakeKey: null,
-    over: false,
-    history: [],
-    recalled: 0,
-    lines: record ? record.lines.slice() : [],
-    echoes: record ? record.echoes.slice() : [],
+    input: createTypedInput(),
+    history: createHistory(),
     written: 0, // characters of output, where the next echo goes
-    replay: record ? '' : null,
+    replay: record ? rebuildTranscript(record.lines, record.echoes) : null,
+    wakeKey: null,
+    lastKeyPressed: record?.ended ?? false,
+    over: false,
+    started: false, // the game has written its first output
+    failed: false,
     unsavedSaid: false,
     decoder: new TextDecoder(),
   };
   game = current;
   if (record) {
-    addInput(encoder.encode(record.lines.map((text) => text + '\n').join('')));
+    record.lines.forEach(current.history.remember);
+    current.input.addLines(record.lines);
+    if (record.inputEnded) {
+      current.input.end();
+    }
   }
   transcript.show('');
   setState('running');
@@ -254,79 +406,26 @@ function startGame(keeper, record) {
   answer.hidden = false;
   line.value = '';
   line.focus();
-  // A game left behind waits for ever: none of its calls reach the page.
-  const live = () => game === current;
-  createTarnhold({
-    tarnholdClock: () => current.keeper.clock,
-    tarnholdWrite(bytes) {
-      if (!live()) {
-        return;
-      }
-      const text = current.decoder.decode(bytes, { stream: true });
-      current.written += text.length;
-      if (current.replay !== null) {
-        current.replay += text;
-      } else {
-        transcript.show(text);
-      }
-    },
-    tarnholdWaiting() {
-      return current.typed.length > 0 || current.inputEnded;
-    },
-    tarnholdRead(room) {
-      return new Promise((resolve) => {
-        function read() {
-          if (!live()) {
-            return;
-          }
-          if (current.typed.length > 0 || current.inputEnded) {
-            current.wakeRead = null;
-            setState('running');
-            resolve(takeInput(room));
-          } else if (current.replay === null || finishReplay()) {
-            current.wakeRead = read;
-            setState('reading');
-          }
-        }
-        read();
-      });
-    },
-    tarnholdKey() {
-      return new Promise((resolve) => {
-        if (!live() || (current.replay !== null && !finishReplay())) {
-          return;
-        }
-        setState('key');
-        current.wakeKey = () => {
-          setState('running');
-          resolve();
-        };
-      });
-    },
-    tarnholdEnded() {
-      if (live() && (current.replay === null || finishReplay())) {
-        gameEnded();
-      }
-    },
-    print() {},
-    printErr(text) {
-      console.error(text);
-    },
-  });
+  if (typeof createTarnhold !== 'function') {
+    gameFailed(current, 'tarnhold.js was not loaded');
+    return;
+  }
+  createTarnhold(gameModule(current)).catch((error) => gameFailed(current, error));
 }
 
-function startNewGame(recordDropped) {
-  if (recordDropped) {
-    say('The kept game could not be used, so a new game has started.');
+// Another tab has written this game's record (a duplicated tab, where
+// there are no locks to keep it out): this tab goes on with a copy.
+window.addEventListener('storage', (event) => {
+  if (game !== null && event.storageArea === window.localStorage && game.keeper.isMine(event.key)) {
+    say(notices.renamed);
+    kept(game.keeper.rename());
   }
-  startGame(newGame(build), null);
-}
+});
 
 again.addEventListener('click', (event) => {
   event.stopPropagation();
-  game.keeper.end();
-  say('');
-  startNewGame(false);
+  game.keeper.drop();
+  startGame(startRecord(build), null, '');
 });
 
 setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'), () => {
@@ -338,8 +437,5 @@ followVisibleHeight(() => {
   transcriptElement.scrollTop = transcriptElement.scrollHeight;
 });
 
-const claim = await claimGame(build);
-if (claim.damaged) {
-  say('The kept game could not be used, so a new game has started.');
-}
-startGame(claim.game, claim.record);
+const claim = await claimRecord(build);
+startGame(claim.keeper, claim.record, claim.dropped ? notices.dropped : '');

@@ -10,10 +10,23 @@
 // Each game has a record of its own, and a tab holds a lock on the game it
 // plays, so that two tabs never write one record. A tab remembers its game
 // in its session storage, which survives a reload and a discard; a new tab
-// takes up a record that no open tab holds.
+// takes up a record that no open tab holds. Where there are no locks (a
+// page that is not secure), a tab takes up only its own game, and a tab
+// that sees another write its record (a duplicated tab shares the session
+// storage) goes on under a new name.
 
-const recordPrefix = 'tarnhold-game-';
-const tabKey = 'tarnhold-tab-game';
+import { createScrollbackText } from './transcript.js';
+import { longestLine } from './input.js';
+
+// Records are kept apart by the folder the site is served from, as its
+// service worker's caches are: two sites on one host never see each other's
+// games. A folder's path, as a URL gives it, holds no '|'.
+function siteFolder() {
+  return new URL('./', window.location.href).pathname;
+}
+const recordPrefix = () => `tarnhold-game-${siteFolder()}|`;
+const recordKey = (id) => recordPrefix() + id;
+const tabKey = () => `tarnhold-tab-game ${siteFolder()}`;
 const recordFormat = 1;
 
 function localStore() {
@@ -47,8 +60,11 @@ function newGameId() {
   return Math.random().toString(36).slice(2) + Math.random().toString(36).slice(2);
 }
 
-// A record as stored, or null when it is not one this build can replay.
-function parseRecord(stored, build) {
+// The record as stored, checked: { clock, lines, echoes, inputEnded, ended },
+// or null when it is not one this build can replay. inputEnded tells that
+// the player ended the input after the last line, ended that the game is
+// over: its last key was pressed.
+export function checkRecord(stored, build) {
   let record;
   try {
     record = JSON.parse(stored);
@@ -58,20 +74,56 @@ function parseRecord(stored, build) {
   if (record === null || typeof record !== 'object' || record.format !== recordFormat ||
       record.build !== build || !Number.isFinite(record.clock) ||
       !Array.isArray(record.lines) || !Array.isArray(record.echoes) ||
-      record.lines.length !== record.echoes.length || record.lines.length === 0) {
+      record.lines.length !== record.echoes.length ||
+      (record.lines.length === 0 && record.inputEnded !== true)) {
     return null;
   }
   let last = 0;
   for (let at = 0; at < record.lines.length; at += 1) {
     const line = record.lines[at];
     const echo = record.echoes[at];
-    if (typeof line !== 'string' || line.includes('\n') || !Number.isSafeInteger(echo) ||
-        echo < last) {
+    if (typeof line !== 'string' || line.includes('\n') || line.length > longestLine ||
+        !Number.isSafeInteger(echo) || echo < last) {
       return null;
     }
     last = echo;
   }
-  return { clock: record.clock, lines: record.lines, echoes: record.echoes };
+  return {
+    clock: record.clock,
+    lines: record.lines,
+    echoes: record.echoes,
+    inputEnded: record.inputEnded === true,
+    ended: record.ended === true,
+  };
+}
+
+// Rebuilds the transcript of a replayed game from its output, given as it
+// comes: each recorded line is echoed where it was submitted, and only what
+// the transcript keeps on screen is kept. finish() gives { text, dropped },
+// dropped the count of lines before the text, or null when the output is
+// shorter than the record says.
+export function rebuildTranscript(lines, echoes) {
+  const kept = createScrollbackText();
+  let output = 0; // characters of output so far
+  let next = 0; // the next line to echo
+  function addOutput(text) {
+    let from = 0;
+    while (next < lines.length && echoes[next] <= output + text.length) {
+      const at = echoes[next] - output;
+      kept.add(text.slice(from, at) + lines[next] + '\n');
+      from = at;
+      next += 1;
+    }
+    kept.add(text.slice(from));
+    output += text.length;
+  }
+  return {
+    addOutput,
+    finish() {
+      addOutput('');
+      return next < lines.length ? null : { text: kept.text(), dropped: kept.dropped() };
+    },
+  };
 }
 
 // Holds the named lock until release() is called or the page goes away.
@@ -93,35 +145,35 @@ function takeLock(name, waitMs) {
 
 // The games to try, this tab's own first, then the latest started.
 function candidateIds(store) {
-  const mine = sessionGet(tabKey);
+  const mine = sessionGet(tabKey());
   const others = [];
   for (let at = 0; at < store.length; at += 1) {
     const key = store.key(at);
-    if (key !== null && key.startsWith(recordPrefix) && key !== recordPrefix + mine) {
+    if (key !== null && key.startsWith(recordPrefix()) && key !== recordKey(mine)) {
       let clock = 0;
       try {
         clock = Number(JSON.parse(store.getItem(key)).clock) || 0;
       } catch {
         // Damaged: tried last, and dropped when tried.
       }
-      others.push({ id: key.slice(recordPrefix.length), clock });
+      others.push({ id: key.slice(recordPrefix().length), clock });
     }
   }
   others.sort((a, b) => b.clock - a.clock);
   const ids = others.map((other) => other.id);
-  if (mine !== null && store.getItem(recordPrefix + mine) !== null) {
+  if (mine !== null && store.getItem(recordKey(mine)) !== null) {
     ids.unshift(mine);
   }
   return { ids, mine };
 }
 
-// Finds the game this tab should play. Resolves to { game, record, damaged }:
-// game is the keeper of the game's record, record the record to replay or
-// null for a new game, and damaged tells that a record was found and dropped.
-export async function claimGame(build) {
+// Finds the game this tab should play. Resolves to { keeper, record,
+// dropped }: the keeper of the game's record, the record to replay or null
+// for a new game, and whether a record was found and dropped.
+export async function claimRecord(build) {
   const store = localStore();
   const haveLocks = Boolean(navigator.locks);
-  let damaged = false;
+  let dropped = false;
   if (store !== null) {
     const { ids, mine } = candidateIds(store);
     for (const id of ids) {
@@ -135,72 +187,112 @@ export async function claimGame(build) {
       } else if (id !== mine) {
         continue; // without locks, only this tab's own game is safe to take
       }
-      const record = parseRecord(store.getItem(recordPrefix + id), build);
+      const record = checkRecord(store.getItem(recordKey(id)), build);
       if (record !== null) {
-        sessionSet(tabKey, id);
-        return { game: keeper(id, build, record.clock, release), record, damaged };
+        sessionSet(tabKey(), id);
+        return { keeper: keepRecord(build, record.clock, record, { id, release }), record, dropped };
       }
-      damaged = store.getItem(recordPrefix + id) !== null;
-      try {
-        store.removeItem(recordPrefix + id);
-      } catch {
-        // Nothing more can be done with it.
-      }
+      dropped = store.getItem(recordKey(id)) !== null;
+      removeStored(recordKey(id));
       release();
       break;
     }
   }
-  return { game: newGame(build), record: null, damaged };
+  return { keeper: startRecord(build), record: null, dropped };
 }
 
-// A fresh game, with a clock reading of its own to start from. It starts
-// without waiting for its lock: nobody else knows its name, and it has no
-// record to take before its first line, long after the lock is held.
-export function newGame(build) {
+// The keeper of a new game's record, with a clock reading of its own to
+// start from.
+export function startRecord(build) {
+  return keepRecord(build, Date.now());
+}
+
+// A new name for a game, held by this tab: the tab's session storage
+// remembers it, and its lock (where the browser has Web Locks) tells other
+// tabs that it is taken. The game starts without waiting for the lock:
+// nobody else knows its name, and it has no record to take before its first
+// line, long after the lock is held. Returns { id, release }.
+function newName() {
   const id = newGameId();
   const held = navigator.locks ? takeLock(id, 0) : Promise.resolve(null);
-  sessionSet(tabKey, id);
-  return keeper(id, build, Date.now(), () => {
-    held.then((release) => release?.());
-  });
+  sessionSet(tabKey(), id);
+  return { id, release: () => held.then((release) => release?.()) };
 }
 
-// Keeps one game's record: save() after every submitted line, drop() when
-// the game is over. save() returns false once storage has failed; the game
-// then goes on unsaved, and its stale record is removed.
-function keeper(id, build, clock, release) {
-  const key = recordPrefix + id;
+function removeStored(key) {
+  try {
+    localStore()?.removeItem(key);
+  } catch {
+    // Denied: there is nothing stored either.
+  }
+}
+
+// Keeps one game's record: the lines submitted, each with where it was
+// echoed, and how it ended. It is saved after each change, and kept when
+// the game is over, so that the finished game stays until the player starts
+// another; drop() removes it then. A change returns false once storage has
+// failed; the game then goes on unsaved, and its stale record is removed.
+// Without a name given, the game gets a new one.
+function keepRecord(build, clock, record = { lines: [], echoes: [] }, name = newName()) {
+  let { id, release } = name;
+  const kept = {
+    format: recordFormat,
+    build,
+    clock,
+    lines: record.lines.slice(),
+    echoes: record.echoes.slice(),
+    ...(record.inputEnded && { inputEnded: true }),
+    ...(record.ended && { ended: true }),
+  };
   let failed = false;
-  function drop() {
+  function save() {
+    if (failed) {
+      return false;
+    }
     try {
-      localStore()?.removeItem(key);
+      const store = localStore();
+      if (store === null) {
+        throw new Error('no storage');
+      }
+      store.setItem(recordKey(id), JSON.stringify(kept));
+      return true;
     } catch {
-      // Denied: there is nothing stored either.
+      failed = true;
+      removeStored(recordKey(id));
+      return false;
     }
   }
   return {
     clock,
-    save(lines, echoes) {
-      if (failed) {
-        return false;
-      }
-      try {
-        const store = localStore();
-        if (store === null) {
-          throw new Error('no storage');
-        }
-        store.setItem(key, JSON.stringify({ format: recordFormat, build, clock, lines, echoes }));
-        return true;
-      } catch {
-        failed = true;
-        drop();
-        return false;
-      }
+    // Whether a change to the stored item under this key, seen in another
+    // tab's storage event, is a change to this record.
+    isMine: (key) => key === recordKey(id),
+    // The game goes on under a new name, its record kept apart from now on:
+    // another tab has written the record under the old name.
+    rename() {
+      release();
+      ({ id, release } = newName());
+      return save();
     },
-    drop,
+    // The lines submitted at once, all echoed where the output stands.
+    add(lines, echo) {
+      for (const line of lines) {
+        kept.lines.push(line);
+        kept.echoes.push(echo);
+      }
+      return save();
+    },
+    endInput() {
+      kept.inputEnded = true;
+      return save();
+    },
+    finish() {
+      kept.ended = true;
+      return save();
+    },
     // Drops the record and lets another tab have the lock.
-    end() {
-      drop();
+    drop() {
+      removeStored(recordKey(id));
       release();
     },
   };

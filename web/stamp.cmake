@@ -1,8 +1,8 @@
 # Stamps the built site with versions made from the files' contents and
 # nothing else, so that two builds of the same source give the same bytes.
 # page.js gets the build of the game (tarnhold.js and tarnhold.wasm), which
-# a kept game must have been played with; sw.js gets the list of the site's
-# files to keep offline and a version made from all of them.
+# a kept game must have been played with; sw.js gets the site's files to
+# keep offline, each with its SHA-256, and a version made from all of them.
 # Usage: cmake -DSITE=... -DSOURCE=... -DFILES=a,b,c -P stamp.cmake
 file(SHA256 ${SITE}/tarnhold.wasm wasm_hash)
 file(SHA256 ${SITE}/tarnhold.js js_hash)
@@ -13,12 +13,14 @@ configure_file(${SOURCE}/page.js ${SITE}/page.js @ONLY)
 string(REPLACE "," ";" files "${FILES}")
 list(SORT files)
 set(listing "")
-set(TARNHOLD_SITE_FILES "'./'")
+file(SHA256 ${SITE}/index.html index_hash)
+set(TARNHOLD_SITE_FILES "\n  './': '${index_hash}',")
 foreach(name IN LISTS files)
   file(SHA256 ${SITE}/${name} hash)
   string(APPEND listing "${name} ${hash}\n")
-  string(APPEND TARNHOLD_SITE_FILES ", '${name}'")
+  string(APPEND TARNHOLD_SITE_FILES "\n  '${name}': '${hash}',")
 endforeach()
+string(APPEND TARNHOLD_SITE_FILES "\n")
 string(SHA256 site_hash "${listing}")
 string(SUBSTRING ${site_hash} 0 16 TARNHOLD_SITE_VERSION)
 configure_file(${SOURCE}/sw.js ${SITE}/sw.js @ONLY)

@@ -9,6 +9,22 @@
 const scrollbackLines = 10000;
 const dropStep = 1000;
 
+// Control characters other than the line end and the tab, which an answer
+// may hold (a paste, mostly), are shown as their pictures (ESC as U+241B),
+// so that neither the screen nor a saved transcript holds one: a terminal
+// would run them. The controls of 0x80 to 0x9F are dropped.
+const controlCharacters = /[\x00-\x08\x0b-\x1f\x7f-\x9f]/g;
+
+export function visibleText(text) {
+  return text.replace(controlCharacters, (control) => {
+    const code = control.charCodeAt(0);
+    if (code < 0x20) {
+      return String.fromCharCode(0x2400 + code);
+    }
+    return code === 0x7f ? '\u2421' : '';
+  });
+}
+
 // A row of columns, such as those of the resource overview: a gap of two or
 // more blanks between words. Such a row never wraps; prose does.
 const aligned = /\S {2,}\S/;
@@ -22,7 +38,7 @@ function countLineEnds(text) {
 }
 
 // The text after its first lines.
-function dropLines(text, lines) {
+export function dropLines(text, lines) {
   let at = -1;
   for (let left = lines; left > 0; left -= 1) {
     at = text.indexOf('\n', at + 1);
@@ -31,10 +47,32 @@ function dropLines(text, lines) {
 }
 
 // How many of the lines written so far the transcript no longer shows.
-function droppedLines(written) {
+export function droppedLines(written) {
   return written < scrollbackLines + dropStep
     ? 0
     : Math.floor((written - scrollbackLines) / dropStep) * dropStep;
+}
+
+// The same scrollback as plain text, for a game replayed out of sight: it
+// keeps what the transcript would keep, and no more, however long the game.
+// dropped() is the count of lines it no longer keeps.
+export function createScrollbackText() {
+  let kept = '';
+  let written = 0;
+  let dropped = 0;
+  return {
+    add(text) {
+      kept += text;
+      written += countLineEnds(text);
+      const cut = droppedLines(written) - dropped;
+      if (cut > 0) {
+        kept = dropLines(kept, cut);
+        dropped += cut;
+      }
+    },
+    text: () => kept,
+    dropped: () => dropped,
+  };
 }
 
 export function createTranscript(element) {
@@ -134,7 +172,8 @@ export function createTranscript(element) {
   }
 
   // Text is drawn at the next frame, all that came by then at once.
-  function show(text) {
+  function show(shown) {
+    const text = visibleText(shown);
     const lineEnds = countLineEnds(text);
     written += lineEnds;
     pending += text;
@@ -159,11 +198,13 @@ export function createTranscript(element) {
     }
   }
 
-  function clear() {
+  // Empties the transcript, as if linesBefore lines had been written and
+  // dropped already.
+  function clear(linesBefore = 0) {
     element.textContent = '';
     pieces.length = 0;
-    written = 0;
-    dropped = 0;
+    written = linesBefore;
+    dropped = linesBefore;
     drawnLines = 0;
     pending = '';
     pendingLines = 0;

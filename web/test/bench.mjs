@@ -1,7 +1,8 @@
 // The page's budgets, measured: what it loads before the mode prompt, and
 // what the whole site holds (gzip-compressed), the time
 // from navigation to the mode prompt on screen in headless Chromium, and one
-// 100-turn scripted game in the page, under node and native, side by side.
+// 100-turn scripted game in the page, under node and native, side by side,
+// and how long kept games of 1 MB and 5 MB take to come back.
 // Reports only; the figures depend on the machine.
 //
 // Environment: SITE_DIR, SITE_URL, NODE_GAME, NATIVE_GAME, CHROMIUM, SCRIPT
@@ -106,5 +107,43 @@ const nativeGame = bestOf(native, []);
 const commands = script.split('\n').filter((line) => /^[bcehmpstvz]( |$)/.test(line)).length;
 console.log(`one 100-turn scripted game (${commands} commands): page ${inPage.toFixed(0)} ms,` +
   ` node ${underNode.toFixed(0)} ms, native ${nativeGame.toFixed(1)} ms`);
+// A kept game of 1 MB and of 5 MB: the first turn, then V typed ahead at
+// its command prompt as many times as the record's size takes, as a paste
+// would keep it. The time is from navigation to the game back on screen.
+for (const megabytes of [1, 5]) {
+  const kept = await (await browser.createBrowserContext()).newPage();
+  await kept.goto(process.env.SITE_URL);
+  await kept.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
+  for (const line of ['2', '', '']) {
+    await kept.$eval('#line', (input, value) => {
+      input.value = value;
+      input.form.requestSubmit();
+    }, line);
+    await kept.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
+  }
+  const size = await kept.evaluate((wanted) => {
+    const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+    const record = JSON.parse(localStorage.getItem(key));
+    const echoed = record.lines.reduce((sum, line) => sum + line.length + 1, 0);
+    const output = document.getElementById('transcript').textContent.length - echoed;
+    const perLine = `"v",${output},`.length;
+    const lines = Math.floor((wanted - localStorage.getItem(key).length) / perLine);
+    record.lines = record.lines.concat(Array(lines).fill('v'));
+    record.echoes = record.echoes.concat(Array(lines).fill(output));
+    const stored = JSON.stringify(record);
+    localStorage.setItem(key, stored);
+    return { bytes: stored.length, lines: record.lines.length };
+  }, megabytes * 1000000 - 1000);
+  const started = process.hrtime.bigint();
+  await kept.reload();
+  await kept.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation', timeout: 0 });
+  await kept.evaluate(drawn);
+  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+  const notice = await kept.$eval('#notice', (shown) => shown.textContent);
+  console.log(`a kept game of ${(size.bytes / 1e6).toFixed(1)} MB (${size.lines} lines): back in` +
+    ` ${seconds.toFixed(1)} s (${notice})`);
+  await kept.browserContext().close();
+}
+
 await browser.close();
 rmSync(profile, { recursive: true, force: true });

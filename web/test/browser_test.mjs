@@ -81,11 +81,14 @@ async function fixClock(page, seconds) {
 }
 
 // A page in the browser context given, or in a new one with storage of its
-// own, with its errors collected.
-async function openPage({ context, viewport = desktop, clock } = {}) {
+// own, with its errors collected. With axe, the page's Content-Security-
+// Policy is set aside: axe is an inline script that compiles its rules with
+// new Function, both of which the policy refuses.
+async function openPage({ context, viewport = desktop, clock, axe = false } = {}) {
   const inContext = context ?? (await browser.createBrowserContext());
   const page = await inContext.newPage();
   await page.setViewport(viewport);
+  if (axe) await page.setBypassCSP(true);
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('console', (message) => {
@@ -484,7 +487,7 @@ async function axeViolations(page, rules) {
 }
 
 test('light and dark themes follow the player\'s preference, both readable', async () => {
-  const { page, errors } = await openGame({ viewport: phone });
+  const { page, errors } = await openGame({ viewport: phone, axe: true });
   await toCommandPrompt(page);
   const grounds = [];
   for (const scheme of ['light', 'dark']) {
@@ -563,6 +566,7 @@ test('a game is kept across a reload and a new tab, and plays on as the same gam
   assert.equal(await storedRecords(tab), 1);
   await tab.keyboard.press('x');
   await waitFor(tab, 'ended');
+  await tab.click('#again');
   assert.equal(await storedRecords(tab), 0, 'the record outlives the game');
   assert.deepEqual(errors, []);
   assert.deepEqual(tabErrors, []);
@@ -668,13 +672,15 @@ async function toLastKey(page) {
   await waitFor(page, 'key');
 }
 
-test('a reload after the game has ended starts a new game', async () => {
+test('a reload after the game has ended and Play again starts a new game', async () => {
   const { page, errors } = await openGame();
   const fresh = await transcript(page);
   await toLastKey(page);
   await page.keyboard.press('Enter');
   await waitFor(page, 'ended');
   await page.reload();
+  await waitFor(page, 'ended');
+  await page.click('#again');
   await waitFor(page, 'reading');
   assert.equal(await transcript(page), fresh);
   assert.equal(await page.$eval('#notice', (shown) => shown.textContent), '');
@@ -833,7 +839,7 @@ test('the page can be installed as an app', async () => {
 
 test('axe finds no violation at the mode prompt, in mid-game and at the end', async () => {
   for (const scheme of ['light', 'dark']) {
-    const { page, errors } = await openGame({ viewport: phone });
+    const { page, errors } = await openGame({ viewport: phone, axe: true });
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
     assert.deepEqual(await axeViolations(page), [], `${scheme}: mode prompt`);
     await toCommandPrompt(page);
