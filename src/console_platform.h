@@ -23,6 +23,14 @@ bool inputWaiting();
 // says whether it did; false leaves the key to be read from the input.
 bool readKey();
 
+// What a read of the game asks the player for: a whole number, a letter, a
+// name, Enter, or the last key press.
+enum class Answer { number, letter, name, enter, key };
+
+// Said before each read that may wait for the player: the page shows the
+// answer keys that fit; a console has nothing to do.
+void asking(Answer answer);
+
 // The game is over: the page offers another; a console has nothing to do.
 void gameEnded();
 

@@ -45,6 +45,8 @@ bool readKey() {
     return true;
 }
 
+void asking(Answer /*answer*/) {}
+
 void gameEnded() {}
 
 [[noreturn]] void endProgram() {

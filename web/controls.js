@@ -1,5 +1,5 @@
 // What the page adds around the game: the text-size control, saving the
-// transcript, the row of answer keys on touch screens, the page following
+// transcript, the page following
 // the part of the window an on-screen keyboard leaves, and offline play.
 
 const textSizeKey = 'tarnhold-text-size';
@@ -51,27 +51,6 @@ export function setUpSave(button, transcriptText) {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-  });
-}
-
-// Each key types its letter into the input line where the caret is, as a
-// keyboard would; the Enter key submits the form. The keys leave the focus
-// where it was, so an on-screen keyboard neither opens nor closes.
-export function setUpKeys(keys, line) {
-  keys.addEventListener('pointerdown', (event) => {
-    if (event.target.closest('button')) {
-      event.preventDefault();
-    }
-  });
-  keys.addEventListener('click', (event) => {
-    const key = event.target.closest('button[data-key]');
-    if (!key) {
-      return;
-    }
-    const start = line.selectionStart ?? line.value.length;
-    const end = line.selectionEnd ?? line.value.length;
-    line.setRangeText(key.dataset.key, start, end, 'end');
-    line.dispatchEvent(new Event('input', { bubbles: true }));
   });
 }
 

@@ -6,9 +6,9 @@
 // all in tarnhold.wasm.
 import { createTranscript } from './transcript.js';
 import { claimGame, newGame } from './record.js';
+import { setUpKeys, showAnswerKeys } from './keys.js';
 import {
   followVisibleHeight,
-  setUpKeys,
   setUpOffline,
   setUpSave,
   setUpTextSize,
@@ -24,6 +24,7 @@ const line = document.getElementById('line');
 const again = document.getElementById('again');
 const notice = document.getElementById('notice');
 const header = document.querySelector('header');
+const question = document.getElementById('question');
 
 const transcript = createTranscript(transcriptElement);
 const encoder = new TextEncoder();
@@ -235,6 +236,7 @@ function startGame(keeper, record) {
     wakeRead: null,
     wakeKey: null,
     over: false,
+    asked: null, // what the game's next read asks for
     history: [],
     recalled: 0,
     lines: record ? record.lines.slice() : [],
@@ -286,6 +288,7 @@ function startGame(keeper, record) {
           } else if (current.replay === null || finishReplay()) {
             current.wakeRead = read;
             setState('reading');
+            showAnswerKeys(current.asked, transcript.openLine(), line, question);
           }
         }
         read();
@@ -297,11 +300,15 @@ function startGame(keeper, record) {
           return;
         }
         setState('key');
+        showAnswerKeys(current.asked, transcript.openLine(), line, question);
         current.wakeKey = () => {
           setState('running');
           resolve();
         };
       });
+    },
+    tarnholdAsking(answer) {
+      current.asked = answer;
     },
     tarnholdEnded() {
       if (live() && (current.replay === null || finishReplay())) {

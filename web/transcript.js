@@ -50,6 +50,8 @@ export function createTranscript(element) {
   let drawPending = false;
   // The last line drawn when it has no line end yet (a prompt, mostly).
   let openLine = '';
+  // The same for all the text shown, drawn or not: the question asked.
+  let question = '';
 
   function addPiece(text, row) {
     const node = document.createTextNode(text);
@@ -136,6 +138,8 @@ export function createTranscript(element) {
   // Text is drawn at the next frame, all that came by then at once.
   function show(text) {
     const lineEnds = countLineEnds(text);
+    const lastEnd = text.lastIndexOf('\n');
+    question = lastEnd === -1 ? question + text : text.slice(lastEnd + 1);
     written += lineEnds;
     pending += text;
     pendingLines += lineEnds;
@@ -168,6 +172,7 @@ export function createTranscript(element) {
     pending = '';
     pendingLines = 0;
     openLine = '';
+    question = '';
   }
 
   // Draws what is pending now, for a reader that must see all of it.
@@ -178,5 +183,10 @@ export function createTranscript(element) {
     return element.textContent;
   }
 
-  return { show, clear, text, draw };
+  // The line the game left open, which asks what it waits for.
+  function openLineShown() {
+    return question;
+  }
+
+  return { show, clear, text, draw, openLine: openLineShown };
 }
