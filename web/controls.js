@@ -54,6 +54,36 @@ export function setUpSave(button, transcriptText) {
   });
 }
 
+// The last table the game wrote (the resource overview), in a panel above
+// the answer line, on a tap of its button and until the next: the figures
+// at hand while the turn's commands are asked, without scrolling back. The
+// panel shows the table as the transcript draws it, and follows it while
+// it is open. The button leaves the focus in the answer line.
+export function setUpLastTable(button, panel, transcriptElement) {
+  function lastTable() {
+    let row = transcriptElement.lastElementChild;
+    while (row && !row.classList.contains('table')) {
+      row = row.previousElementSibling;
+    }
+    return row;
+  }
+  function refresh() {
+    const table = lastTable();
+    panel.replaceChildren(...(table ? [table.cloneNode(true)] : []));
+  }
+  button.addEventListener('pointerdown', (event) => event.preventDefault());
+  button.addEventListener('click', () => {
+    panel.hidden = !panel.hidden;
+    button.setAttribute('aria-expanded', String(!panel.hidden));
+    refresh();
+  });
+  new MutationObserver(() => {
+    if (!panel.hidden) {
+      refresh();
+    }
+  }).observe(transcriptElement, { childList: true });
+}
+
 // The page is as tall as the part of the window that can be seen, so that
 // the prompt and the input line stay in view when an on-screen keyboard
 // opens. Browsers that resize the page for the keyboard need nothing; the

@@ -10,6 +10,7 @@ import { setUpKeys, showAnswerKeys } from './keys.js';
 import {
   followVisibleHeight,
   setUpOffline,
+  setUpLastTable,
   setUpSave,
   setUpTextSize,
 } from './controls.js';
@@ -341,6 +342,8 @@ setUpTextSize(document.getElementById('smaller'), document.getElementById('large
 });
 setUpSave(document.getElementById('save'), () => transcript.text());
 setUpKeys(document.querySelector('.keys'), line);
+setUpLastTable(document.getElementById('figures'), document.getElementById('last-overview'),
+  transcriptElement);
 followVisibleHeight(() => {
   transcriptElement.scrollTop = transcriptElement.scrollHeight;
 });

@@ -10,8 +10,61 @@ const scrollbackLines = 10000;
 const dropStep = 1000;
 
 // A row of columns, such as those of the resource overview: a gap of two or
-// more blanks between words. Such a row never wraps; prose does.
+// more blanks between words. Such a row wraps only between its cells; prose
+// wraps between words.
 const aligned = /\S {2,}\S/;
+
+// A row of a table, such as each row of the resource overview, is cut into
+// cells, each a label and its number: after a number that two blanks or
+// more follow. On a narrow screen the cells wrap, never inside a cell, and
+// as the rows of a table have cells of the same widths, all its rows wrap
+// at the same cells and its columns still line up. The text stays as the
+// game wrote it, byte for byte, only in more than one element.
+const cellEnd = /\d(?= {2,}\S)/g;
+
+function cellsOf(line) {
+  const cells = [];
+  let from = 0;
+  for (const end of line.matchAll(cellEnd)) {
+    cells.push(line.slice(from, end.index + 1));
+    from = end.index + 1;
+  }
+  cells.push(line.slice(from));
+  return cells;
+}
+
+// Fills a row's element with its lines, each line's cells in spans of their
+// own and its line end after them.
+function fillRow(holder, text) {
+  holder.textContent = '';
+  let table = false;
+  for (const line of text.split(/(?<=\n)/)) {
+    const body = line.endsWith('\n') ? line.slice(0, -1) : line;
+    const cells = cellsOf(body);
+    table ||= cells.length > 1;
+    for (const text of cells) {
+      const cell = document.createElement('span');
+      cell.className = 'cell';
+      cell.textContent = text;
+      holder.appendChild(cell);
+    }
+    if (body !== line) {
+      holder.appendChild(document.createTextNode('\n'));
+    }
+  }
+  holder.classList.toggle('table', table);
+}
+
+// A piece's text: a text node's, or a row's, drawn in cells.
+function setPieceText(piece, text) {
+  piece.text = text;
+  piece.lineEnds = countLineEnds(text);
+  if (piece.row) {
+    fillRow(piece.holder, text);
+  } else {
+    piece.holder.data = text;
+  }
+}
 
 function countLineEnds(text) {
   let count = 0;
@@ -38,8 +91,8 @@ function droppedLines(written) {
 }
 
 export function createTranscript(element) {
-  // The text drawn, a node a piece, oldest first: a text node, or a row of
-  // columns in a span of its own. Then the text still to draw.
+  // The text drawn, a node a piece, oldest first: a text node, or a run of
+  // rows of columns in a span of its own. Then the text still to draw.
   const pieces = [];
   // Line ends written since the game started: dropped, drawn or pending.
   let written = 0;
@@ -54,15 +107,14 @@ export function createTranscript(element) {
   let question = '';
 
   function addPiece(text, row) {
-    const node = document.createTextNode(text);
-    let holder = node;
+    const holder = row ? document.createElement('span') : document.createTextNode('');
+    const piece = { holder, row, text: '', lineEnds: 0 };
     if (row) {
-      holder = document.createElement('span');
       holder.className = 'row';
-      holder.appendChild(node);
     }
+    setPieceText(piece, text);
     element.appendChild(holder);
-    pieces.push({ node, holder, lineEnds: countLineEnds(text) });
+    pieces.push(piece);
   }
 
   // Draws whole lines as runs of prose and runs of rows. The first line may
@@ -74,8 +126,8 @@ export function createTranscript(element) {
     const first = firstEnd === -1 ? text : text.slice(0, firstEnd);
     if (openLine !== '' && aligned.test(openLine + first) && !aligned.test(openLine)) {
       const last = pieces[pieces.length - 1];
-      last.node.data = last.node.data.slice(0, -openLine.length);
-      if (last.node.data === '') {
+      setPieceText(last, last.text.slice(0, -openLine.length));
+      if (last.text === '') {
         last.holder.remove();
         pieces.pop();
       }
@@ -110,12 +162,11 @@ export function createTranscript(element) {
     while (drop > 0 && pieces.length > 0) {
       const oldest = pieces[0];
       const lines = Math.min(drop, oldest.lineEnds);
-      if (lines === oldest.lineEnds && oldest.node.data.endsWith('\n')) {
+      if (lines === oldest.lineEnds && oldest.text.endsWith('\n')) {
         oldest.holder.remove();
         pieces.shift();
       } else {
-        oldest.node.data = dropLines(oldest.node.data, lines);
-        oldest.lineEnds -= lines;
+        setPieceText(oldest, dropLines(oldest.text, lines));
       }
       drop -= lines;
       dropped += lines;

@@ -9,7 +9,8 @@
 // Every game opens in a browser context of its own, with storage of its own.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -72,7 +73,7 @@ async function openGame(viewport = portrait) {
   }, clockSeconds);
   await page.goto(siteUrl);
   await waitForAnswer(page);
-  return { page, errors, close: () => context.close() };
+  return { page, errors, context, close: () => context.close() };
 }
 
 // Waits until the game waits for the player and the page has drawn.
@@ -197,4 +198,166 @@ test('a whole turn played by tapping the keys writes what the same answers typed
   }
   await typed.close();
   await tapped.close();
+});
+
+// The boxes of the last table's cells, row by row, and what the screen
+// shows of them.
+async function tableCells(page) {
+  return page.evaluate(() => {
+    const tables = document.querySelectorAll('#transcript .table');
+    const rows = [[]];
+    for (const node of tables[tables.length - 1].childNodes) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        rows.push([]);
+      } else {
+        const box = node.getBoundingClientRect();
+        rows[rows.length - 1].push({
+          text: node.textContent, left: box.left, right: box.right, top: box.top,
+          bottom: box.bottom, fontSize: parseFloat(getComputedStyle(node).fontSize),
+        });
+      }
+    }
+    return {
+      rows: rows.filter((row) => row.length > 0),
+      width: window.innerWidth,
+      height: window.innerHeight,
+      panned: document.getElementById('transcript').scrollLeft,
+    };
+  });
+}
+
+// Whether the table's cells are all on the screen, readable, in columns that
+// line up across the rows, each row broken at the same cells.
+function checkTable({ rows, width, height, panned }, size) {
+  assert.equal(rows.length, 3, size);
+  assert.equal(panned, 0, size);
+  for (const row of rows) {
+    assert.equal(row.length, 5, size);
+    for (const cell of row) {
+      assert.ok(cell.left >= 0 && cell.right <= width && cell.top >= 0 && cell.bottom <= height,
+        `${size}: "${cell.text}" is off the screen`);
+      assert.ok(cell.fontSize >= 12, `${size}: "${cell.text}" at ${cell.fontSize} px`);
+    }
+    // Each cell on its own line or beside the one before it.
+    row.forEach((cell, at) => {
+      assert.ok(at === 0 || cell.top >= row[at - 1].bottom - 1 || cell.left >= row[at - 1].right - 1);
+    });
+  }
+  for (let at = 0; at < 5; at += 1) {
+    const [first, ...others] = rows.map((row) => row[at]);
+    const lineOf = (row, cell) => Math.round((cell.top - row[0].top) / (cell.bottom - cell.top));
+    for (const [other, row] of others.map((cell, index) => [cell, rows[index + 1]])) {
+      assert.ok(Math.abs(other.left - first.left) < 0.5, `${size}: column ${at} does not line up`);
+      assert.ok(Math.abs(other.right - first.right) < 0.5, `${size}: column ${at} does not line up`);
+      assert.equal(lineOf(row, other), lineOf(rows[0], first), `${size}: rows break apart`);
+    }
+  }
+}
+
+test('the whole overview is on a 360 px screen, in columns, and its text is the game\'s', async () => {
+  const { page, errors, context, close } = await openGame();
+  await toCommandPrompt(page);
+  await typeLine(page, 'v');
+  checkTable(await tableCells(page), 'default size');
+  for (let press = 0; press < 10; press += 1) {
+    if (await page.$eval('#smaller', (button) => button.disabled)) break;
+    await page.tap('#smaller');
+  }
+  await page.$eval('#transcript', (element) => {
+    element.scrollTop = element.scrollHeight;
+  });
+  checkTable(await tableCells(page), 'smallest size');
+
+  // The text, a copy of it and the saved file hold the game's own lines.
+  const native = spawnSync(process.env.NATIVE_GAME, { input: '2\n\n\nv\n' }).stdout.toString();
+  const overview = native.slice(native.indexOf('LAND    :'));
+  const lines = overview.slice(0, overview.indexOf('\n\n') + 1);
+  assert.equal(lines.split('\n').length, 4);
+  const text = await transcript(page);
+  assert.ok(text.endsWith(`v\n\nRESOURCE OVERVIEW\n\n${lines}\n>ENTER COMMAND`) ||
+    text.includes(`\n${lines}\n>ENTER COMMAND`), 'the overview is not the game\'s');
+  const copied = await page.evaluate(() => {
+    const selection = window.getSelection();
+    selection.selectAllChildren(document.getElementById('transcript'));
+    const copy = selection.toString();
+    selection.removeAllRanges();
+    return copy;
+  });
+  assert.equal(copied, text);
+  const folder = mkdtempSync(join(tmpdir(), 'tarnhold-download-'));
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {
+    behavior: 'allow', downloadPath: folder, browserContextId: context.id,
+  });
+  await page.tap('#save');
+  const saved = join(folder, 'tarnhold-transcript.txt');
+  // Only a fault takes this long, even on a busy machine.
+  for (let wait = 0; wait < 600 && !existsSync(saved); wait += 1) {
+    await new Promise((waited) => setTimeout(waited, 100));
+  }
+  assert.equal(readFileSync(saved, 'utf8'), text);
+  rmSync(folder, { recursive: true, force: true });
+
+  // On a desktop the rows are each on one line, as at a terminal.
+  await page.setViewport(desktop);
+  const wide = await tableCells(page);
+  for (const row of wide.rows) {
+    assert.ok(row.every((cell) => cell.top === row[0].top), 'a row wraps on a desktop');
+  }
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('at the command prompt one tap shows the last figures above the answer line', async () => {
+  const { page, errors, close } = await openGame();
+  await toCommandPrompt(page);
+  // Commands scroll the overview out of sight.
+  for (const answer of ['b', '1', 'y', 'e', 'n']) {
+    await typeLine(page, answer);
+  }
+  const figures = () => page.$eval('#last-overview', (panel) => ({
+    shown: panel.offsetHeight > 0 && panel.getBoundingClientRect().bottom <= window.innerHeight,
+    text: panel.textContent,
+  }));
+  assert.equal((await figures()).shown, false);
+  await page.tap('#figures');
+  const tables = await page.$$eval('#transcript .table', (all) => all.map((table) => table.textContent));
+  assert.deepEqual(await figures(), { shown: true, text: tables[tables.length - 1] });
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+  // It follows a new overview while it is open, and a second tap hides it.
+  await typeLine(page, 'v');
+  const now = await page.$$eval('#transcript .table', (all) => all.map((table) => table.textContent));
+  assert.equal(now.length, tables.length + 1);
+  assert.equal((await figures()).text, now[now.length - 1]);
+  await page.tap('#figures');
+  assert.equal((await figures()).shown, false);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a sideways swipe on the transcript leaves it unshifted', async () => {
+  const { page, errors, close } = await openGame();
+  await toCommandPrompt(page);
+  await typeLine(page, 'v');
+  const box = await page.$eval('#transcript', (element) => {
+    const { left, top, width, height } = element.getBoundingClientRect();
+    return { left, top, width, height };
+  });
+  // A finger drawn sideways across the table, one way and the other, as
+  // one pans a picture; the table is at the bottom, just above the answer.
+  const y = Math.round(box.top + box.height - 60);
+  for (const [from, to] of [[300, 40], [40, 300], [300, 40]]) {
+    await page.touchscreen.touchStart(box.left + from, y);
+    for (let step = 1; step <= 10; step += 1) {
+      await page.touchscreen.touchMove(box.left + from + ((to - from) * step) / 10, y);
+    }
+    await page.touchscreen.touchEnd();
+  }
+  assert.deepEqual(await page.evaluate(() => ({
+    transcript: document.getElementById('transcript').scrollLeft,
+    page: window.scrollX,
+    widest: document.documentElement.scrollWidth <= window.innerWidth,
+  })), { transcript: 0, page: 0, widest: true });
+  assert.deepEqual(errors, []);
+  await close();
 });
