@@ -361,3 +361,93 @@ test('a sideways swipe on the transcript leaves it unshifted', async () => {
   assert.deepEqual(errors, []);
   await close();
 });
+
+// The boxes of the controls a player can touch that are on the screen now.
+async function controlBoxes(page) {
+  return page.$$eval('header a, button, input', (controls) => controls
+    .filter((control) => control.offsetHeight > 0 && !control.closest('[hidden]'))
+    .map((control) => {
+      const { left, top, right, bottom, width, height } = control.getBoundingClientRect();
+      return {
+        name: control.id || control.textContent.trim() || control.dataset.key,
+        left, top, right, bottom, width, height,
+      };
+    }));
+}
+
+// Each box at least 44 by 44, and none touching another.
+function checkTargets(boxes, where) {
+  assert.ok(boxes.length > 0, where);
+  for (const box of boxes) {
+    assert.ok(box.width >= 44 && box.height >= 44,
+      `${where}: ${box.name} is ${box.width} x ${box.height}`);
+  }
+  boxes.forEach((box, at) => {
+    for (const other of boxes.slice(at + 1)) {
+      const apart = Math.max(other.left - box.right, box.left - other.right,
+        other.top - box.bottom, box.top - other.bottom);
+      assert.ok(apart >= 4, `${where}: ${box.name} and ${other.name} are ${apart} px apart`);
+    }
+  });
+}
+
+test('every control is a target of 44 by 44 or more, portrait and landscape', async () => {
+  for (const [viewport, where] of [[portrait, 'portrait'], [landscape, 'landscape']]) {
+    const { page, errors, close } = await openGame(viewport);
+    checkTargets(await controlBoxes(page), `${where}, a number`);
+    await toCommandPrompt(page);
+    checkTargets(await controlBoxes(page), `${where}, a letter`);
+    // Ctrl-D on an empty line ends the input, and so the game.
+    await page.focus('#line');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('d');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => document.body.dataset.state === 'ended');
+    checkTargets(await controlBoxes(page), `${where}, the game over`);
+    await page.goto(new URL('rules.html', siteUrl).href);
+    checkTargets(await controlBoxes(page), `${where}, the rules`);
+    assert.deepEqual(errors, []);
+    await close();
+  }
+});
+
+// Whether the question's line and the answer line are wholly in view, at a
+// readable size.
+async function questionInView(page) {
+  return page.evaluate(() => {
+    const within = (rect) => rect.top >= -1 && rect.bottom <= window.innerHeight + 1 &&
+      rect.left >= -1 && rect.right <= window.innerWidth + 1;
+    const shown = document.getElementById('transcript');
+    const box = shown.getBoundingClientRect();
+    const last = shown.lastChild;
+    const lineStart = last.data.lastIndexOf('\n') + 1;
+    const range = document.createRange();
+    range.setStart(last, lineStart);
+    range.setEnd(last, last.data.length);
+    const rects = [...range.getClientRects()];
+    const line = document.getElementById('line');
+    return {
+      question: rects.length > 0 && rects.every((rect) => within(rect) &&
+        rect.top >= box.top - 1 && rect.bottom <= box.bottom + 1),
+      answer: within(line.getBoundingClientRect()),
+      readable: parseFloat(getComputedStyle(shown).fontSize) >= 12 &&
+        parseFloat(getComputedStyle(line).fontSize) >= 12,
+    };
+  });
+}
+
+test('in landscape with the keyboard open the question and the answer line stay in view', async () => {
+  const { page, errors, close } = await openGame(landscape);
+  await toCommandPrompt(page);
+  await typeLine(page, 'b');
+  await page.focus('#line');
+  // The keyboard leaves 200 pixels of the 360.
+  await page.setViewport({ ...landscape, height: 200 });
+  await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
+  const all = { question: true, answer: true, readable: true };
+  assert.deepEqual(await questionInView(page), all);
+  await typeLine(page, '1');
+  assert.deepEqual(await questionInView(page), all);
+  assert.deepEqual(errors, []);
+  await close();
+});
