@@ -9,8 +9,9 @@ import { claimGame, newGame } from './record.js';
 import { setUpKeys, showAnswerKeys } from './keys.js';
 import {
   followVisibleHeight,
-  setUpOffline,
   setUpLastTable,
+  setUpOffline,
+  setUpPaging,
   setUpSave,
   setUpTextSize,
 } from './controls.js';
@@ -337,9 +338,9 @@ again.addEventListener('click', (event) => {
   startNewGame(false);
 });
 
-setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'), () => {
-  transcriptElement.scrollTop = transcriptElement.scrollHeight;
-});
+setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'),
+  transcriptElement);
+setUpPaging(line, transcriptElement);
 setUpSave(document.getElementById('save'), () => transcript.text());
 setUpKeys(document.querySelector('.keys'), line);
 setUpLastTable(document.getElementById('figures'), document.getElementById('last-overview'),

@@ -298,8 +298,11 @@ test('the whole overview is on a 360 px screen, in columns, and its text is the 
   assert.equal(readFileSync(saved, 'utf8'), text);
   rmSync(folder, { recursive: true, force: true });
 
-  // On a desktop the rows are each on one line, as at a terminal.
+  // On a desktop the rows are each on one line, as at a terminal; the page
+  // is loaded again for it, and the game replayed.
   await page.setViewport(desktop);
+  await page.waitForFunction(() => document.querySelector('#transcript .table') !== null);
+  await waitForAnswer(page);
   const wide = await tableCells(page);
   for (const row of wide.rows) {
     assert.ok(row.every((cell) => cell.top === row[0].top), 'a row wraps on a desktop');
@@ -448,6 +451,87 @@ test('in landscape with the keyboard open the question and the answer line stay 
   assert.deepEqual(await questionInView(page), all);
   await typeLine(page, '1');
   assert.deepEqual(await questionInView(page), all);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+// Marks the character at the top of the transcript's view, to be found
+// again; then where it stands from the top of the view, in pixels.
+async function markTop(page) {
+  await page.evaluate(() => {
+    const shown = document.getElementById('transcript');
+    const box = shown.getBoundingClientRect();
+    const caret = document.caretRangeFromPoint(box.left + 2, box.top + 2);
+    caret.setEnd(caret.startContainer, caret.startOffset + 1);
+    globalThis.markedTop = caret;
+  });
+}
+
+async function markedLine(page) {
+  return page.evaluate(() => {
+    const shown = document.getElementById('transcript');
+    const from = globalThis.markedTop.getBoundingClientRect().top - shown.getBoundingClientRect().top;
+    const atEnd = shown.scrollHeight - shown.scrollTop - shown.clientHeight <= 2;
+    return { from, atEnd, height: shown.clientHeight };
+  });
+}
+
+test('A+ and A- keep the line being read in view; PageUp and PageDown page from the answer line', async () => {
+  const { page, errors, close } = await openGame();
+  await toCommandPrompt(page);
+  for (const answer of ['v', 'b', '0', 'h', '0', 'v']) {
+    await typeLine(page, answer);
+  }
+  const scrollTop = () => page.$eval('#transcript', (shown) => shown.scrollTop);
+  const atEnd = () => page.$eval('#transcript',
+    (shown) => shown.scrollHeight - shown.scrollTop - shown.clientHeight <= 2);
+  // PageUp from the answer line, with the focus kept there.
+  await page.focus('#line');
+  const end = await scrollTop();
+  await page.keyboard.press('PageUp');
+  const up = await scrollTop();
+  assert.ok(up < end - 100, `PageUp went from ${end} to ${up}`);
+  await page.keyboard.press('PageUp');
+  assert.ok((await scrollTop()) < up);
+  await page.keyboard.press('PageDown');
+  assert.equal(await scrollTop(), up);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+
+  // Reading back there, the text grows and shrinks around the same line.
+  await markTop(page);
+  const { from } = await markedLine(page);
+  assert.ok(from <= 0 && from > -30, `the top line is ${from} px from the top`);
+  // It stays where it was, or, where the text below is too short for that,
+  // lower on the screen.
+  for (const button of ['#larger', '#larger', '#smaller', '#smaller', '#smaller']) {
+    await page.tap(button);
+    const now = await markedLine(page);
+    assert.ok(Math.abs(now.from - from) <= 2 || (now.atEnd && now.from > from && now.from < now.height - 30),
+      `after ${button} the line read is ${now.from} px from the top, not ${from}; ${JSON.stringify(now)}`);
+  }
+  // At the end, following the game, it stays at the end.
+  await page.keyboard.press('PageDown');
+  await page.keyboard.press('PageDown');
+  assert.ok(await atEnd());
+  await page.tap('#larger');
+  assert.ok(await atEnd());
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('the answer line is described by the question being asked', async () => {
+  const { page, errors, close } = await openGame();
+  const description = async () => {
+    const line = await page.$('#line');
+    return (await page.accessibility.snapshot({ root: line, interestingOnly: false })).description;
+  };
+  const question = async () => (await transcript(page)).split('\n').pop().trim();
+  for (const answer of [null, '2', '', '', 'b']) {
+    if (answer !== null) await typeLine(page, answer);
+    assert.ok((await question()).length > 10);
+    assert.equal(await description(), await question());
+  }
+  assert.match(await description(), /houses/);
   assert.deepEqual(errors, []);
   await close();
 });
