@@ -535,3 +535,31 @@ test('the answer line is described by the question being asked', async () => {
   assert.deepEqual(errors, []);
   await close();
 });
+
+test('the rules page: command letters read as text, links stay links, no shell sections', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport(portrait);
+  await page.goto(new URL('rules.html', siteUrl).href);
+  const look = await page.evaluate(() => {
+    const style = (element) => {
+      const computed = getComputedStyle(element);
+      return { colour: computed.color, line: computed.textDecorationLine };
+    };
+    return {
+      text: style(document.querySelector('main p')),
+      letter: style(document.querySelector('dt#B a')),
+      link: style(document.querySelector('header a')),
+      sections: [...document.querySelectorAll('h1.Sh')].map((heading) => heading.id),
+    };
+  });
+  assert.deepEqual(look.letter, look.text);
+  assert.notDeepEqual(look.link.colour, look.text.colour);
+  for (const section of ['NAME', 'DESCRIPTION', 'COMMANDS', 'RULES', 'INPUT']) {
+    assert.ok(look.sections.includes(section), section);
+  }
+  for (const section of ['SYNOPSIS', 'EXIT_STATUS', 'EXAMPLE']) {
+    assert.ok(!look.sections.includes(section), section);
+  }
+  await context.close();
+});
