@@ -3,8 +3,9 @@
 // be playable by tapping the answer keys, the resource overview must be
 // whole on a narrow screen, and every control big enough for a finger.
 //
-// Environment: SITE_URL, CHROMIUM; SCREENSHOT_PHONE_TURN, if set, is where a
-// picture of the page in mid-turn is saved at 360 pixels wide.
+// Environment: SITE_URL, CHROMIUM, NATIVE_GAME (the game built natively);
+// SCREENSHOT_PHONE_TURN, if set, is where a picture of the page in mid-turn
+// is saved at 360 pixels wide (docs/web-phone.png).
 //
 // Every game opens in a browser context of its own, with storage of its own.
 import { after, before, test } from 'node:test';
@@ -187,15 +188,20 @@ test('a whole turn played by tapping the keys writes what the same answers typed
   for (const answer of turnAnswers) {
     taps += await tapLine(tapped.page, answer);
     assert.equal(await tapped.page.evaluate(() => document.activeElement.id), 'line');
+    if (answer === 'b' && process.env.SCREENSHOT_PHONE_TURN) {
+      // The picture of the README: the overview and the digits for the
+      // number of houses, in the light theme, at twice the pixels.
+      await tapped.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+      await tapped.page.setViewport({ ...portrait, deviceScaleFactor: 2 });
+      await tapped.page.screenshot({ path: process.env.SCREENSHOT_PHONE_TURN });
+      await tapped.page.setViewport(portrait);
+    }
   }
   const text = await transcript(tapped.page);
   assert.equal(text, await transcript(typed.page));
   assert.ok(text.includes('>>TURN 2 '), 'the turn did not end');
   console.log(`# a turn by the keys alone: ${taps} taps`);
   assert.deepEqual([...typed.errors, ...tapped.errors], []);
-  if (process.env.SCREENSHOT_PHONE_TURN) {
-    await tapped.page.screenshot({ path: process.env.SCREENSHOT_PHONE_TURN });
-  }
   await typed.close();
   await tapped.close();
 });

@@ -35,4 +35,4 @@ serve_folder "$(dirname "$site")"
 SITE_URL="http://127.0.0.1:$port/$(basename "$site")/" SITE_DIR="$site" NODE_GAME="$node_game" \
     NATIVE_GAME="$native_game" CHROMIUM="$chromium" \
     node "$web/test/browser_test.mjs"
-SITE_URL="http://127.0.0.1:$port/$(basename "$site")/" CHROMIUM="$chromium" node "$web/test/phone_test.mjs"
+SITE_URL="http://127.0.0.1:$port/$(basename "$site")/" CHROMIUM="$chromium" NATIVE_GAME="$native_game" node "$web/test/phone_test.mjs"
