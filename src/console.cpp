@@ -256,6 +256,7 @@ void endOfInput() {
 // A word that is not a whole number within the range of int is dropped from
 // the input and reads as 0, which every question of the game refuses.
 int readNumber() {
+    platform::asking(platform::Answer::number);
     int c = peekNonBlank();
     if (c == EOF)
         endOfInput();
@@ -288,11 +289,13 @@ int readNumber() {
 }
 
 void discardChar() {
+    platform::asking(platform::Answer::enter);
     if (takeChar() == EOF)
         endOfInput();
 }
 
 void waitForEnter(char &ch) {
+    platform::asking(platform::Answer::enter);
     const int c = takeChar();
     if (c == EOF)
         endOfInput();
@@ -302,6 +305,7 @@ void waitForEnter(char &ch) {
 // The next character that is not blank; a blank when the input has ended, so
 // that a confirmation reads it as a refusal. The command loop then stops.
 char readLetter() {
+    platform::asking(platform::Answer::letter);
     const int c = peekNonBlank();
     if (c == EOF)
         return ' ';
@@ -315,6 +319,7 @@ char readLetter() {
 constexpr std::size_t nameLimit = 1000;
 
 std::string readName() {
+    platform::asking(platform::Answer::name);
     int c = peekNonBlank();
     if (c == EOF)
         endOfInput();
@@ -333,6 +338,7 @@ void pressAnyKey() {
     // A key typed ahead is already waiting; otherwise wait for one, unless the
     // input has ended.
     if (!inputEnded()) {
+        platform::asking(platform::Answer::key);
         if (input().in_avail() > 0 || !platform::readKey())
             input().sbumpc();
     }

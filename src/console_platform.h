@@ -24,6 +24,14 @@ bool inputWaiting();
 // also says why when the key could not be read.
 bool readKey();
 
+// What a read of the game asks the player for: a whole number, a letter, a
+// name, Enter, or the last key press.
+enum class Answer { number, letter, name, enter, key };
+
+// Said before each read that may wait for the player: the page shows the
+// answer keys that fit; a console has nothing to do.
+void asking(Answer answer);
+
 // The game is over: the page offers another; a console has nothing to do.
 void gameEnded();
 

@@ -194,6 +194,8 @@ bool readKey() {
     return got >= 0;
 }
 
+void asking(Answer /*answer*/) {}
+
 void gameEnded() {}
 
 [[noreturn]] void endProgram() {

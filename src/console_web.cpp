@@ -40,6 +40,9 @@ EM_ASYNC_JS(int, pageRead, (char *into, int room), {
 EM_ASYNC_JS(void, pageKey, (), {
     await Module.tarnholdKey();
 });
+EM_JS(void, pageAsking, (int answer), {
+    Module.tarnholdAsking(answer);
+});
 EM_JS(void, pageGameEnded, (), {
     Module.tarnholdEnded();
 });
@@ -84,6 +87,11 @@ bool inputWaiting() {
 bool readKey() {
     pageKey();
     return true;
+}
+
+// The page's keys fit the answer asked for.
+void asking(Answer answer) {
+    pageAsking(static_cast<int>(answer));
 }
 
 // The page shows that the game is over and offers another.

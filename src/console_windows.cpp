@@ -46,6 +46,8 @@ bool readKey() {
     return true;
 }
 
+void asking(Answer /*answer*/) {}
+
 void gameEnded() {}
 
 [[noreturn]] void endProgram() {

@@ -1,5 +1,6 @@
-// What the page adds around the game: the text-size control, saving the
-// transcript, the row of answer keys on touch screens, the page following
+// What the page adds around the game: the text-size control, paging the
+// transcript from the answer line, saving the transcript, the last figures
+// at hand, the page following
 // the part of the window an on-screen keyboard leaves, and offline play.
 
 const textSizeKey = 'tarnhold-text-size';
@@ -17,15 +18,72 @@ function storedTextSize() {
   }
 }
 
-// Smaller and larger, remembered for the next visit.
-export function setUpTextSize(smaller, larger, sizeChanged) {
+// Where the player is reading: the text at the top of the transcript's
+// view and how far it stands from the top, or null when the view is at the
+// end, following the game.
+function readingPlace(transcript) {
+  if (transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight <= 2) {
+    return null;
+  }
+  const box = transcript.getBoundingClientRect();
+  const x = box.left + 2;
+  const y = box.top + 2;
+  let node = null;
+  let offset = 0;
+  if (document.caretPositionFromPoint) {
+    const caret = document.caretPositionFromPoint(x, y);
+    node = caret?.offsetNode;
+    offset = caret?.offset ?? 0;
+  } else if (document.caretRangeFromPoint) {
+    const caret = document.caretRangeFromPoint(x, y);
+    node = caret?.startContainer;
+    offset = caret?.startOffset ?? 0;
+  }
+  if (!node || !transcript.contains(node)) {
+    return null;
+  }
+  // The character there, not the caret, which at the end of a wrapped line
+  // may stand on the line before; in a row, its cell or the line end there.
+  if (node.nodeType !== Node.TEXT_NODE) {
+    node = node.childNodes[Math.min(offset, node.childNodes.length - 1)] ?? node;
+    offset = 0;
+  }
+  const range = document.createRange();
+  if (node.nodeType === Node.TEXT_NODE) {
+    range.setStart(node, Math.min(offset, node.data.length));
+    range.setEnd(node, Math.min(offset + 1, node.data.length));
+  } else {
+    range.selectNode(node);
+  }
+  return { range, from: range.getBoundingClientRect().top - box.top };
+}
+
+// Scrolls the place read back to where it stood, or to the end.
+function keepReadingPlace(transcript, place) {
+  if (place === null) {
+    transcript.scrollTop = transcript.scrollHeight;
+    return;
+  }
+  const top = transcript.getBoundingClientRect().top;
+  transcript.scrollTop += place.range.getBoundingClientRect().top - top - place.from;
+}
+
+// Smaller and larger, remembered for the next visit. The line the player
+// was reading stays where it was, over several steps too: as lines wrap
+// anew, the line at the top may begin elsewhere, but the place read is the
+// same until the player scrolls.
+export function setUpTextSize(smaller, larger, transcript) {
   let size = storedTextSize();
+  let kept = null;
   function apply() {
     document.documentElement.style.setProperty('--text-size', String(textSizes[size]));
     smaller.disabled = size === 0;
     larger.disabled = size === textSizes.length - 1;
   }
   function step(by) {
+    const place = kept !== null && kept.scrollTop === transcript.scrollTop
+      ? kept.place
+      : readingPlace(transcript);
     size = Math.min(Math.max(size + by, 0), textSizes.length - 1);
     apply();
     try {
@@ -33,11 +91,30 @@ export function setUpTextSize(smaller, larger, sizeChanged) {
     } catch {
       // Kept for this visit only.
     }
-    sizeChanged();
+    keepReadingPlace(transcript, place);
+    kept = { place, scrollTop: transcript.scrollTop };
   }
   smaller.addEventListener('click', () => step(-1));
   larger.addEventListener('click', () => step(1));
+  // A tap leaves the focus in the answer line, and its keyboard open.
+  for (const button of [smaller, larger]) {
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+  }
   apply();
+}
+
+// PageUp and PageDown in the answer line scroll the transcript a screen,
+// less a line, as they would with the focus in it.
+export function setUpPaging(line, transcript) {
+  line.addEventListener('keydown', (event) => {
+    if (event.key !== 'PageUp' && event.key !== 'PageDown') {
+      return;
+    }
+    event.preventDefault();
+    const lineHeight = parseFloat(getComputedStyle(transcript).lineHeight) || 20;
+    const page = Math.max(transcript.clientHeight - lineHeight, lineHeight);
+    transcript.scrollBy({ top: event.key === 'PageUp' ? -page : page });
+  });
 }
 
 // Downloads the transcript as a text file, as it is on the screen.
@@ -54,25 +131,34 @@ export function setUpSave(button, transcriptText) {
   });
 }
 
-// Each key types its letter into the input line where the caret is, as a
-// keyboard would; the Enter key submits the form. The keys leave the focus
-// where it was, so an on-screen keyboard neither opens nor closes.
-export function setUpKeys(keys, line) {
-  keys.addEventListener('pointerdown', (event) => {
-    if (event.target.closest('button')) {
-      event.preventDefault();
+// The last table the game wrote (the resource overview), in a panel above
+// the answer line, on a tap of its button and until the next: the figures
+// at hand while the turn's commands are asked, without scrolling back. The
+// panel shows the table as the transcript draws it, and follows it while
+// it is open. The button leaves the focus in the answer line.
+export function setUpLastTable(button, panel, transcriptElement) {
+  function lastTable() {
+    let row = transcriptElement.lastElementChild;
+    while (row && !row.classList.contains('table')) {
+      row = row.previousElementSibling;
     }
+    return row;
+  }
+  function refresh() {
+    const table = lastTable();
+    panel.replaceChildren(...(table ? [table.cloneNode(true)] : []));
+  }
+  button.addEventListener('pointerdown', (event) => event.preventDefault());
+  button.addEventListener('click', () => {
+    panel.hidden = !panel.hidden;
+    button.setAttribute('aria-expanded', String(!panel.hidden));
+    refresh();
   });
-  keys.addEventListener('click', (event) => {
-    const key = event.target.closest('button[data-key]');
-    if (!key) {
-      return;
+  new MutationObserver(() => {
+    if (!panel.hidden) {
+      refresh();
     }
-    const start = line.selectionStart ?? line.value.length;
-    const end = line.selectionEnd ?? line.value.length;
-    line.setRangeText(key.dataset.key, start, end, 'end');
-    line.dispatchEvent(new Event('input', { bubbles: true }));
-  });
+  }).observe(transcriptElement, { childList: true });
 }
 
 // The page is as tall as the part of the window that can be seen, so that

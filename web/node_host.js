@@ -30,6 +30,8 @@
     return bytes;
   };
   Module.tarnholdKey = async function () {};
+  // No keys to show: the answers are all typed.
+  Module.tarnholdAsking = function () {};
   // Node ends once nothing is left to do, with status 0.
   Module.tarnholdEnded = function () {};
 })();

@@ -7,10 +7,12 @@
 import { createTranscript } from './transcript.js';
 import { claimRecord, rebuildTranscript, startRecord } from './record.js';
 import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } from './input.js';
+import { setUpKeys, showAnswerKeys } from './keys.js';
 import {
   followVisibleHeight,
-  setUpKeys,
+  setUpLastTable,
   setUpOffline,
+  setUpPaging,
   setUpSave,
   setUpTextSize,
 } from './controls.js';
@@ -25,6 +27,7 @@ const line = document.getElementById('line');
 const again = document.getElementById('again');
 const notice = document.getElementById('notice');
 const retry = document.getElementById('retry');
+const question = document.getElementById('question');
 
 const transcript = createTranscript(transcriptElement);
 
@@ -293,6 +296,9 @@ const replayStep = 100; // milliseconds
 //                       its draws from: the same for every replay of a game.
 //   tarnholdWrite(bytes)  the game's output, UTF-8, in pieces of any size.
 //   tarnholdWaiting()   whether a read would return at once.
+//   tarnholdAsking(kind)  the kind of answer the next read waits for (a
+//                       number, a letter, a name, Enter, the last key), so
+//                       that the keys shown fit it; never the prompt's words.
 //   tarnholdRead(room)  resolves to at most room bytes of input, waiting for
 //                       at least one; no bytes at the end of the input.
 //   tarnholdKey()       resolves when the player presses the last key.
@@ -319,6 +325,7 @@ function gameModule(current) {
     } else if (finishReplay()) {
       current.input.whenReady(guarded(() => read(room, resolve)));
       waitForPlayer('reading');
+      showAnswerKeys(current.asked, transcript.openLine(), line, question);
     }
   }
   return {
@@ -334,6 +341,9 @@ function gameModule(current) {
       }
     }),
     tarnholdWaiting: () => current.input.ready(),
+    tarnholdAsking: (asked) => {
+      current.asked = asked;
+    },
     tarnholdRead: (room) => new Promise((resolve) => {
       if (current.replay !== null && performance.now() - lastStep > replayStep) {
         setTimeout(guarded(() => {
@@ -354,6 +364,7 @@ function gameModule(current) {
           return;
         }
         waitForPlayer('key');
+        showAnswerKeys(current.asked, transcript.openLine(), line, question);
         current.wakeKey = () => {
           setState('running');
           resolve();
@@ -382,6 +393,7 @@ function startGame(keeper, record, noticeText) {
     keeper,
     input: createTypedInput(),
     history: createHistory(),
+    asked: null, // what the game's next read asks for
     written: 0, // characters of output, where the next echo goes
     replay: record ? rebuildTranscript(record.lines, record.echoes) : null,
     wakeKey: null,
@@ -428,11 +440,13 @@ again.addEventListener('click', (event) => {
   startGame(startRecord(build), null, '');
 });
 
-setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'), () => {
-  transcriptElement.scrollTop = transcriptElement.scrollHeight;
-});
+setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'),
+  transcriptElement);
+setUpPaging(line, transcriptElement);
 setUpSave(document.getElementById('save'), () => transcript.text());
 setUpKeys(document.querySelector('.keys'), line);
+setUpLastTable(document.getElementById('figures'), document.getElementById('last-overview'),
+  transcriptElement);
 followVisibleHeight(() => {
   transcriptElement.scrollTop = transcriptElement.scrollHeight;
 });

@@ -26,8 +26,61 @@ export function visibleText(text) {
 }
 
 // A row of columns, such as those of the resource overview: a gap of two or
-// more blanks between words. Such a row never wraps; prose does.
+// more blanks between words. Such a row wraps only between its cells; prose
+// wraps between words.
 const aligned = /\S {2,}\S/;
+
+// A row of a table, such as each row of the resource overview, is cut into
+// cells, each a label and its number: after a number that two blanks or
+// more follow. On a narrow screen the cells wrap, never inside a cell, and
+// as the rows of a table have cells of the same widths, all its rows wrap
+// at the same cells and its columns still line up. The text stays as the
+// game wrote it, byte for byte, only in more than one element.
+const cellEnd = /\d(?= {2,}\S)/g;
+
+function cellsOf(line) {
+  const cells = [];
+  let from = 0;
+  for (const end of line.matchAll(cellEnd)) {
+    cells.push(line.slice(from, end.index + 1));
+    from = end.index + 1;
+  }
+  cells.push(line.slice(from));
+  return cells;
+}
+
+// Fills a row's element with its lines, each line's cells in spans of their
+// own and its line end after them.
+function fillRow(holder, text) {
+  holder.textContent = '';
+  let table = false;
+  for (const line of text.split(/(?<=\n)/)) {
+    const body = line.endsWith('\n') ? line.slice(0, -1) : line;
+    const cells = cellsOf(body);
+    table ||= cells.length > 1;
+    for (const text of cells) {
+      const cell = document.createElement('span');
+      cell.className = 'cell';
+      cell.textContent = text;
+      holder.appendChild(cell);
+    }
+    if (body !== line) {
+      holder.appendChild(document.createTextNode('\n'));
+    }
+  }
+  holder.classList.toggle('table', table);
+}
+
+// A piece's text: a text node's, or a row's, drawn in cells.
+function setPieceText(piece, text) {
+  piece.text = text;
+  piece.lineEnds = countLineEnds(text);
+  if (piece.row) {
+    fillRow(piece.holder, text);
+  } else {
+    piece.holder.data = text;
+  }
+}
 
 function countLineEnds(text) {
   let count = 0;
@@ -76,8 +129,8 @@ export function createScrollbackText() {
 }
 
 export function createTranscript(element) {
-  // The text drawn, a node a piece, oldest first: a text node, or a row of
-  // columns in a span of its own. Then the text still to draw.
+  // The text drawn, a node a piece, oldest first: a text node, or a run of
+  // rows of columns in a span of its own. Then the text still to draw.
   const pieces = [];
   // Line ends written since the game started: dropped, drawn or pending.
   let written = 0;
@@ -88,17 +141,18 @@ export function createTranscript(element) {
   let drawPending = false;
   // The last line drawn when it has no line end yet (a prompt, mostly).
   let openLine = '';
+  // The same for all the text shown, drawn or not: the question asked.
+  let question = '';
 
   function addPiece(text, row) {
-    const node = document.createTextNode(text);
-    let holder = node;
+    const holder = row ? document.createElement('span') : document.createTextNode('');
+    const piece = { holder, row, text: '', lineEnds: 0 };
     if (row) {
-      holder = document.createElement('span');
       holder.className = 'row';
-      holder.appendChild(node);
     }
+    setPieceText(piece, text);
     element.appendChild(holder);
-    pieces.push({ node, holder, lineEnds: countLineEnds(text) });
+    pieces.push(piece);
   }
 
   // Draws whole lines as runs of prose and runs of rows. The first line may
@@ -110,8 +164,8 @@ export function createTranscript(element) {
     const first = firstEnd === -1 ? text : text.slice(0, firstEnd);
     if (openLine !== '' && aligned.test(openLine + first) && !aligned.test(openLine)) {
       const last = pieces[pieces.length - 1];
-      last.node.data = last.node.data.slice(0, -openLine.length);
-      if (last.node.data === '') {
+      setPieceText(last, last.text.slice(0, -openLine.length));
+      if (last.text === '') {
         last.holder.remove();
         pieces.pop();
       }
@@ -146,12 +200,11 @@ export function createTranscript(element) {
     while (drop > 0 && pieces.length > 0) {
       const oldest = pieces[0];
       const lines = Math.min(drop, oldest.lineEnds);
-      if (lines === oldest.lineEnds && oldest.node.data.endsWith('\n')) {
+      if (lines === oldest.lineEnds && oldest.text.endsWith('\n')) {
         oldest.holder.remove();
         pieces.shift();
       } else {
-        oldest.node.data = dropLines(oldest.node.data, lines);
-        oldest.lineEnds -= lines;
+        setPieceText(oldest, dropLines(oldest.text, lines));
       }
       drop -= lines;
       dropped += lines;
@@ -175,6 +228,8 @@ export function createTranscript(element) {
   function show(shown) {
     const text = visibleText(shown);
     const lineEnds = countLineEnds(text);
+    const lastEnd = text.lastIndexOf('\n');
+    question = lastEnd === -1 ? question + text : text.slice(lastEnd + 1);
     written += lineEnds;
     pending += text;
     pendingLines += lineEnds;
@@ -209,6 +264,7 @@ export function createTranscript(element) {
     pending = '';
     pendingLines = 0;
     openLine = '';
+    question = '';
   }
 
   // Draws what is pending now, for a reader that must see all of it.
@@ -219,5 +275,10 @@ export function createTranscript(element) {
     return element.textContent;
   }
 
-  return { show, clear, text, draw };
+  // The line the game left open, which asks what it waits for.
+  function openLineShown() {
+    return question;
+  }
+
+  return { show, clear, text, draw, openLine: openLineShown };
 }

@@ -47,7 +47,7 @@ target_link_options(tarnhold PRIVATE ${game_link_options}
   -sFILESYSTEM=0
   -sMALLOC=emmalloc
   -sTEXTDECODER=2
-  -sINCOMING_MODULE_JS_API=[tarnholdClock,tarnholdWrite,tarnholdWaiting,tarnholdRead,tarnholdKey,tarnholdEnded,onAbort,print,printErr]
+  -sINCOMING_MODULE_JS_API=[tarnholdClock,tarnholdWrite,tarnholdWaiting,tarnholdRead,tarnholdKey,tarnholdAsking,tarnholdEnded,onAbort,print,printErr]
   -sMODULARIZE=1
   -sEXPORT_NAME=createTarnhold
   --js-library ${PROJECT_SOURCE_DIR}/web/clock.js)
@@ -63,7 +63,7 @@ target_link_options(tarnhold_node PRIVATE ${game_link_options}
   --pre-js ${PROJECT_SOURCE_DIR}/web/node_host.js)
 set_target_properties(tarnhold_node PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/node_host.js)
 
-set(copied_files index.html style.css rules.css transcript.js record.js input.js controls.js
+set(copied_files index.html style.css rules.css transcript.js record.js input.js controls.js keys.js
   manifest.webmanifest)
 foreach(file IN LISTS copied_files)
   configure_file(web/${file} ${site_dir}/${file} COPYONLY)

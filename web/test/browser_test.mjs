@@ -339,34 +339,16 @@ async function toCommandPrompt(page) {
 const fontSize = (page) =>
   page.$eval('#transcript', (shown) => parseFloat(getComputedStyle(shown).fontSize));
 
-test('on a 360-pixel phone the text is readable and each overview row is one screen row', async () => {
+test('on a 360-pixel phone the text is readable and the transcript does not pan', async () => {
   const { page, errors } = await openGame({ viewport: phone });
   assert.ok((await fontSize(page)) >= 12, `text of ${await fontSize(page)} px`);
   assert.equal(await page.$eval('#line', (line) => line.type), 'text');
   await toCommandPrompt(page);
   await submit(page, 'v');
   await waitFor(page, 'reading');
-  const rows = await page.$eval('#transcript', (shown) => {
-    const rects = {};
-    const walker = document.createTreeWalker(shown, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      for (const label of ['LAND    :', 'PEOPLE  :', 'SUPPLIES:']) {
-        const at = node.data.lastIndexOf(label);
-        if (at === -1) continue;
-        const range = document.createRange();
-        range.setStart(node, at);
-        range.setEnd(node, node.data.indexOf('\n', at));
-        rects[label] = { label, count: range.getClientRects().length, text: range.toString().length };
-      }
-    }
-    return { rects: Object.values(rects), wide: shown.scrollWidth > shown.clientWidth };
-  });
-  assert.equal(rows.rects.length, 3);
-  for (const row of rows.rects) {
-    assert.equal(row.count, 1, `${row.label} takes ${row.count} screen rows`);
-    assert.ok(row.text >= 70, `${row.label} is cut`);
-  }
-  assert.ok(rows.wide, 'the rows are wider than a phone: the transcript must pan sideways');
+  // The overview's rows wrap between their cells (phone_test.mjs).
+  assert.ok(await page.$eval('#transcript', (shown) => shown.scrollWidth <= shown.clientWidth),
+    'the transcript is wider than the phone');
   if (process.env.SCREENSHOT_PHONE) {
     await page.setViewport({ ...phone, deviceScaleFactor: 2 });
     await page.type('#line', 'b 1 y');

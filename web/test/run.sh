@@ -36,3 +36,4 @@ SITE_URL="http://127.0.0.1:$port/$(basename "$site")/" SITE_DIR="$site" NODE_GAM
     NATIVE_GAME="$native_game" CHROMIUM="$chromium" \
     node "$web/test/browser_test.mjs"
 SITE_DIR="$site" NODE_GAME="$node_game" CHROMIUM="$chromium" node "$web/test/kept_test.mjs"
+SITE_URL="http://127.0.0.1:$port/$(basename "$site")/" CHROMIUM="$chromium" NATIVE_GAME="$native_game" node "$web/test/phone_test.mjs"
