@@ -6,12 +6,10 @@
   let input = null;
   let at = 0;
   function typed() {
+    // A read that fails (standard input a directory, say) is thrown on, and
+    // the game reports it as a read error, not as the end of its input.
     if (input === null) {
-      try {
-        input = fs.readFileSync(0);
-      } catch (error) {
-        input = Buffer.alloc(0);
-      }
+      input = fs.readFileSync(0);
     }
     return input;
   }
