@@ -119,19 +119,19 @@ test('a whole game in the page writes what the same game writes under node; then
 test('lines typed ahead play as if typed one by one, and Up and Down recall them', async () => {
   const lines = ['2', '', '', 'b', '1', 'y', 'h 2 y', 'z', '', 'z', '', 'v'];
   const games = [];
-  const { tab, context } = await openGame({ clock: clockSeconds });
-  const echoes = await submitEach(tab, lines, { typed: true });
-  games.push(withoutEchoes(await transcript(tab), echoes));
-
   const { tab: typedAhead, context: otherContext } = await openGame({ clock: clockSeconds });
   const line = ahead(lines);
   const at = await submit(typedAhead, line);
   games.push(withoutEchoes(await transcript(typedAhead), [{ at, line }]));
+  await noErrors(typedAhead);
+  await otherContext.close();
+
+  const { tab, context } = await openGame({ clock: clockSeconds });
+  const echoes = await submitEach(tab, lines, { typed: true });
+  games.push(withoutEchoes(await transcript(tab), echoes));
   assert.ok(games[0].includes('Building complete.'));
   assert.ok(games[0].includes('>>TURN 3 : AUTUMN, YEAR 1'));
   assert.equal(games[1], games[0]);
-  await noErrors(typedAhead);
-  await otherContext.close();
 
   // Blank lines and repeats are not recalled.
   await tab.press('ArrowUp');
@@ -340,5 +340,29 @@ test('a second visit plays offline, the rules included', async () => {
   await until(again, () => document.getElementById('COMMANDS') !== null);
   assert.ok(await again.evaluate(() => document.querySelector('main').textContent.includes('Build houses')));
   await noErrors(again);
+  await context.close();
+});
+
+// So that "no errors" above means something: each kind of error the tests
+// look for is seen when the page meets it.
+test('the tests see a console error, a page error and a CSP violation in the page', async () => {
+  const { tab, context } = await openGame();
+  await tab.evaluate(() => new Promise((done) => {
+    console.error('a console error');
+    setTimeout(() => {
+      throw new Error('a page error');
+    });
+    const policy = document.createElement('meta');
+    policy.httpEquiv = 'Content-Security-Policy';
+    policy.content = "img-src 'none'";
+    document.head.append(policy);
+    document.addEventListener('securitypolicyviolation', () => setTimeout(done, 100), { once: true });
+    setTimeout(done, 5000);
+    new Image().src = 'icon-192.png?blocked';
+  }));
+  const errors = (await tab.errors()).join('\n');
+  for (const seen of ['a console error', 'a page error', 'CSP violation: img-src']) {
+    assert.ok(errors.includes(seen), `${seen} not seen in:\n${errors}`);
+  }
   await context.close();
 });

@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchEngine, serveSite } from './engine.mjs';
-import { clockSeconds, commandPrompt, submit, toCommandPrompt, toLastKey, transcript, waitFor } from './game.mjs';
+import { clockSeconds, coloursOf, commandPrompt, contrast, submit, toCommandPrompt, toLastKey, transcript, waitFor } from './game.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 // V typed at the first command prompt of score mode, and what it shows.
@@ -203,19 +203,6 @@ test('the text size follows the browser, not the window, and the size control is
   await context.close();
 });
 
-// The contrast ratio of two computed colours, as WCAG defines it.
-function contrast(first, second) {
-  const luminance = (colour) => {
-    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((value) => {
-      const channel = Number(value) / 255;
-      return channel <= 0.03928 ? channel / 12.92 : ((channel + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  };
-  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
-  return (light + 0.05) / (dark + 0.05);
-}
-
 const axeSource = readFileSync(join(here, '..', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
 
 async function axeViolations(page, rules) {
@@ -236,16 +223,7 @@ test('light and dark themes follow the player\'s preference, both readable', asy
   const grounds = [];
   for (const scheme of ['light', 'dark']) {
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-    const colours = await page.evaluate(() => {
-      const style = (selector) => getComputedStyle(document.querySelector(selector));
-      return {
-        ground: style('body').backgroundColor,
-        text: style('#transcript').color,
-        lineEdge: style('#line').borderTopColor,
-        buttonEdge: style('#save').borderTopColor,
-        keyEdge: style('.keys button').borderTopColor,
-      };
-    });
+    const colours = await coloursOf(tab);
     grounds.push(colours.ground);
     assert.ok(contrast(colours.text, colours.ground) >= 4.5, `${scheme}: text ${JSON.stringify(colours)}`);
     for (const edge of ['lineEdge', 'buttonEdge', 'keyEdge']) {

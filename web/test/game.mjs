@@ -2,6 +2,8 @@
 // it, answer it, read its transcript, and play the same game under node.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -69,7 +71,7 @@ export async function submit(tab, text, { typed = false } = {}) {
     }, { capture: true, once: true });
     return document.getElementById('transcript').textContent.length;
   }, text, typed);
-  if (typed) await tab.type('#line', text);
+  if (typed && text !== '') await tab.type('#line', text);
   await tab.press('Enter');
   await tab.evaluate(() => new Promise((done) => {
     const check = () => {
@@ -112,10 +114,16 @@ export const toCommandPrompt = (tab) => submit(tab, ahead(['2', '', '']));
 // The lines, of those given, that the game takes up to its last key: a
 // line typed ahead beyond them would be taken as the last key. The game
 // under node tells: short of them, its input ends before the last key.
+// The count found is kept in TEST_CACHE, if set, for the other engines' runs.
 const lastKeyPrompt = 'Press any key to continue . . .';
 const taken = new Map();
 export function linesToLastKey(lines) {
   const key = lines.join('\n');
+  const kept = process.env.TEST_CACHE &&
+    join(process.env.TEST_CACHE, `${createHash('sha256').update(key).digest('hex')}.json`);
+  if (!taken.has(key) && kept && existsSync(kept)) {
+    taken.set(key, lines.slice(0, JSON.parse(readFileSync(kept, 'utf8'))));
+  }
   if (!taken.has(key)) {
     const reaches = (count) =>
       runNode(`${ahead(lines.slice(0, count))}\n`).endsWith(`${lastKeyPrompt}\n`);
@@ -127,6 +135,7 @@ export function linesToLastKey(lines) {
       else low = middle + 1;
     }
     taken.set(key, lines.slice(0, low));
+    if (kept) writeFileSync(kept, JSON.stringify(low));
   }
   return taken.get(key);
 }
@@ -153,3 +162,29 @@ export function runNode(input) {
 
 export const storedRecords = (tab) => tab.evaluate(() =>
   Object.keys(localStorage).filter((key) => key.startsWith('tarnhold-game-')).length);
+
+// The contrast ratio of two computed colours, as WCAG defines it.
+export function contrast(first, second) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((value) => {
+      const channel = Number(value) / 255;
+      return channel <= 0.03928 ? channel / 12.92 : ((channel + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+// The page's colours that must contrast: the ground, the text, and the
+// edges of the input line, of a button and of a key.
+export const coloursOf = (tab) => tab.evaluate(() => {
+  const style = (selector) => getComputedStyle(document.querySelector(selector));
+  return {
+    ground: style('body').backgroundColor,
+    text: style('#transcript').color,
+    lineEdge: style('#line').borderTopColor,
+    buttonEdge: style('#save').borderTopColor,
+    keyEdge: style('.keys button').borderTopColor,
+  };
+});
