@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the browser tests in each browser engine installed: the game's
-# behaviour (browser_test.mjs) in Chromium, Firefox and WebKit, and what
-# only Chromium can be made to do (chromium_test.mjs). The tests serve the
+# behaviour (browser_test.mjs) in Chromium, Firefox and WebKit; what only
+# Chromium can be made to do (chromium_test.mjs); and the player's settings
+# made the other engines' own way (settings_test.mjs). The tests serve the
 # site on 127.0.0.1 themselves, from a subpath, as a static host would.
 #
 # The engines are Debian's: chromium; firefox-esr; and webkit2gtk-driver's
@@ -84,11 +85,22 @@ start_webkit() {
 }
 
 ran=() missing=() failed=()
+# Runs the test files given in the engine, and says how long it took; under
+# CI a test skipped is a failure, as nothing CI runs may pass by not running.
 run_engine() {
-    local engine=$1
+    local engine=$1 log status from=$SECONDS
     shift
     echo "== the browser tests in $engine"
-    if ENGINE=$engine node --test "$@"; then ran+=("$engine"); else failed+=("$engine"); fi
+    log=$(mktemp)
+    status=0
+    ENGINE=$engine node --test --test-reporter=tap "$@" | tee "$log" || status=$?
+    if [ "$strict" = true ] && grep -Eq '^# (skipped|todo) [1-9]' "$log"; then
+        echo "FAILED: tests skipped in $engine" >&2
+        status=1
+    fi
+    rm -f "$log"
+    echo "== $engine: $((SECONDS - from)) s"
+    if [ "$status" -eq 0 ]; then ran+=("$engine"); else failed+=("$engine"); fi
 }
 
 if [ -x "$CHROMIUM" ]; then
@@ -97,14 +109,14 @@ else
     missing+=("chromium (apt-get install chromium)")
 fi
 if [ -x "$FIREFOX" ]; then
-    run_engine firefox "$web/test/browser_test.mjs"
+    run_engine firefox "$web/test/browser_test.mjs" "$web/test/settings_test.mjs"
 else
     missing+=("firefox (apt-get install firefox-esr)")
 fi
 if ! command -v WebKitWebDriver >/dev/null || ! command -v Xvfb >/dev/null || [ ! -x "$MINIBROWSER" ]; then
     missing+=("webkit (apt-get install webkit2gtk-driver xvfb)")
 elif start_webkit; then
-    run_engine webkit "$web/test/browser_test.mjs"
+    run_engine webkit "$web/test/browser_test.mjs" "$web/test/settings_test.mjs"
 else
     echo "Xvfb or WebKitWebDriver did not start" >&2
     failed+=(webkit)
