@@ -4,7 +4,8 @@
 // browser if it is not in Debian's WebKitGTK 4.1 library folder.
 //
 // Each context is a session of its own, and so a browser of its own with
-// storage of its own. A tab is a window: a new tab stays hidden and draws
+// storage of its own; the driver keeps one session at a time, so a context
+// must be closed before the next opens. A tab is a window: a new tab stays hidden and draws
 // nothing. The driver reports no console messages; the test hook of
 // engine.mjs gathers the page's errors.
 import { Builder, By, Key } from 'selenium-webdriver';
@@ -36,14 +37,24 @@ export async function launch({ args = [] } = {}) {
   const first = await session();
   const version = `WebKitGTK ${(await first.getCapabilities()).get('browserVersion')}`;
   let spare = first;
+  let live = null;
   return {
     name: 'webkit',
     version,
     native: null,
     async newContext() {
+      if (live !== null) throw new Error('WebKitWebDriver drives one session at a time: close the last context first');
       const driver = spare ?? (await session());
       spare = null;
-      return webkitContext(driver);
+      const context = webkitContext(driver);
+      live = context;
+      return {
+        ...context,
+        async close() {
+          live = null;
+          await context.close();
+        },
+      };
     },
     async close() {
       await spare?.quit();
