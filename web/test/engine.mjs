@@ -8,9 +8,10 @@
 // tab.native and engine.native, and the test that uses it says so.
 //
 // The site is served by serveSite(), which adds the test hook below to the
-// top of tarnhold.js, the page's first script: WebKit's driver reports no
-// console messages, so the hook gathers the errors in the page itself, in
-// every engine alike, and sets the clock and the storage a test asks for.
+// top of tarnhold.js, the page's first script, as the page loads it (not as
+// the service worker keeps it): WebKit's driver reports no console
+// messages, so the hook gathers the errors in the page itself, in every
+// engine alike, and sets the clock and the storage a test asks for.
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, resolve } from 'node:path';
@@ -99,7 +100,11 @@ export async function serveSite(siteDir) {
       return;
     }
     let body = readFileSync(file);
-    if (path.endsWith('/tarnhold.js')) body = Buffer.concat([Buffer.from(hook), body]);
+    // Only the page's own load gets the hook: the service worker keeps the
+    // build's bytes, so a page it serves offline runs without the hook.
+    if (path.endsWith('/tarnhold.js') && request.headers['sec-fetch-dest'] === 'script') {
+      body = Buffer.concat([Buffer.from(hook), body]);
+    }
     response.writeHead(200, {
       'Content-Type': types[extname(file)] ?? 'application/octet-stream',
       'Cache-Control': 'no-cache',
