@@ -105,8 +105,28 @@ add_custom_target(site ALL DEPENDS ${site_dir}/page.js ${site_dir}/sw.js)
 
 include(CTest)
 if(BUILD_TESTING)
+  # The browser tests compare the page with the native game: the one named
+  # here, or one built here for this machine with its own compiler.
+  set(TARNHOLD_NATIVE_GAME "" CACHE FILEPATH
+    "The native game the browser tests compare the page with (built here if empty)")
+  if(TARNHOLD_NATIVE_GAME)
+    set(native_game ${TARNHOLD_NATIVE_GAME})
+  else()
+    include(ExternalProject)
+    set(native_game ${PROJECT_BINARY_DIR}/native/tarnhold)
+    ExternalProject_Add(native_game
+      SOURCE_DIR ${PROJECT_SOURCE_DIR}
+      BINARY_DIR ${PROJECT_BINARY_DIR}/native
+      CMAKE_GENERATOR ${CMAKE_GENERATOR}
+      CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+      BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target tarnhold
+      BUILD_ALWAYS ON
+      BUILD_BYPRODUCTS ${native_game}
+      INSTALL_COMMAND "")
+  endif()
   add_test(NAME web.browser
     COMMAND bash ${PROJECT_SOURCE_DIR}/web/test/run.sh
-      ${site_dir} $<TARGET_FILE:tarnhold_node>)
-  set_tests_properties(web.browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+      ${site_dir} $<TARGET_FILE:tarnhold_node> ${native_game})
+  # Three engines, on a busy machine: only a hang takes this long.
+  set_tests_properties(web.browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800)
 endif()

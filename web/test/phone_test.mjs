@@ -3,7 +3,8 @@
 // be playable by tapping the answer keys, the resource overview must be
 // whole on a narrow screen, and every control big enough for a finger.
 //
-// Environment: SITE_URL, CHROMIUM, NATIVE_GAME (the game built natively);
+// Environment: SITE_DIR (the built site, which the tests serve themselves),
+// CHROMIUM, NATIVE_GAME (the game built natively);
 // SCREENSHOT_PHONE_TURN, if set, is where a picture of the page in mid-turn
 // is saved at 360 pixels wide (docs/web-phone.png).
 //
@@ -15,8 +16,10 @@ import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { serveSite } from './engine.mjs';
 
-const siteUrl = process.env.SITE_URL;
+let server;
+let siteUrl;
 const clockSeconds = 1000000000;
 const portrait = { width: 360, height: 740, isMobile: true, hasTouch: true };
 const landscape = { width: 740, height: 360, isMobile: true, hasTouch: true, isLandscape: true };
@@ -26,6 +29,8 @@ let browser;
 let profile;
 
 before(async () => {
+  server = await serveSite(process.env.SITE_DIR);
+  siteUrl = server.url;
   profile = mkdtempSync(join(tmpdir(), 'tarnhold-chromium-'));
   browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM,
@@ -45,6 +50,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
+  await server?.close();
   rmSync(profile, { recursive: true, force: true });
 });
 

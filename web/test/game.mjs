@@ -1,0 +1,190 @@
+// What the browser tests do with the game in a tab of engine.mjs: wait for
+// it, answer it, read its transcript, and play the same game under node.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const clockSeconds = 1000000000;
+export const commandPrompt = 'Please enter a command (Z to end turn, V to view resources): ';
+export const endedText = 'Press any key to continue . . .\nThe game has ended.\n';
+
+// Waits until the game is in the state (running, reading, key, ended) and
+// the page has drawn what it has.
+export async function waitFor(tab, state, timeout = 60000) {
+  await tab.evaluate((wanted, limit) => new Promise((done, failed) => {
+    const drawn = () => requestAnimationFrame(() => done());
+    if (document.body?.dataset.state === wanted) {
+      drawn();
+      return;
+    }
+    const watch = new MutationObserver(() => {
+      if (document.body.dataset.state === wanted) {
+        watch.disconnect();
+        clearTimeout(timer);
+        drawn();
+      }
+    });
+    watch.observe(document.documentElement, { attributes: true, subtree: true });
+    const timer = setTimeout(() => {
+      watch.disconnect();
+      failed(new Error(`the game is ${document.body?.dataset.state}, not ${wanted}`));
+    }, limit);
+  }), state, timeout);
+}
+
+// Waits until fn(...args), run in the page, returns something true; the
+// page may be loading another document meanwhile.
+export async function until(tab, fn, args = [], timeout = 30000) {
+  for (const started = Date.now(); Date.now() - started < timeout;) {
+    try {
+      if (await tab.evaluate(fn, ...args)) return;
+    } catch {
+      // Between two documents.
+    }
+    await new Promise((waited) => setTimeout(waited, 100));
+  }
+  assert.fail(`not so within ${timeout / 1000} s: ${fn}`);
+}
+
+export const transcript = (tab) =>
+  tab.evaluate(() => document.getElementById('transcript').textContent);
+export const state = (tab) => tab.evaluate(() => document.body.dataset.state);
+export const notice = (tab) => tab.evaluate(() => document.getElementById('notice').textContent);
+export const focused = (tab) => tab.evaluate(() => document.activeElement.id);
+export const lineValue = (tab) => tab.evaluate(() => document.getElementById('line').value);
+
+// Submits the line with the Enter key, put in the input line whole or, with
+// typed, typed key by key; waits until the game waits for the player again.
+// Resolves to where in the transcript the line was echoed.
+export async function submit(tab, text, { typed = false } = {}) {
+  const at = await tab.evaluate((value, typing) => {
+    const line = document.getElementById('line');
+    line.value = typing ? '' : value;
+    line.focus();
+    window.tarnholdTestSubmitted = false;
+    document.addEventListener('submit', () => {
+      window.tarnholdTestSubmitted = true;
+    }, { capture: true, once: true });
+    return document.getElementById('transcript').textContent.length;
+  }, text, typed);
+  if (typed && text !== '') await tab.type('#line', text);
+  await tab.press('Enter');
+  await tab.evaluate(() => new Promise((done) => {
+    const check = () => {
+      if (window.tarnholdTestSubmitted &&
+          ['reading', 'key', 'ended'].includes(document.body.dataset.state)) {
+        requestAnimationFrame(() => done());
+      } else {
+        setTimeout(check, 20);
+      }
+    };
+    check();
+  }));
+  return at;
+}
+
+// Submits each line in turn.
+export async function submitEach(tab, lines, options) {
+  const echoes = [];
+  for (const line of lines) echoes.push({ at: await submit(tab, line, options), line });
+  return echoes;
+}
+
+// Lines typed ahead as one: every line end is one character that a wait
+// for Enter takes, and a blank serves as well.
+export const ahead = (lines) => lines.join(' ');
+
+// The game's own output: the transcript without the lines echoed in it.
+export function withoutEchoes(shown, echoes) {
+  let output = shown;
+  for (const { at, line } of [...echoes].sort((a, b) => b.at - a.at)) {
+    assert.equal(output.slice(at, at + line.length + 1), `${line}\n`, `no echo at ${at}`);
+    output = output.slice(0, at) + output.slice(at + line.length + 1);
+  }
+  return output;
+}
+
+// Plays to the command prompt of the first turn of score mode.
+export const toCommandPrompt = (tab) => submit(tab, ahead(['2', '', '']));
+
+// The lines, of those given, that the game takes up to its last key: a
+// line typed ahead beyond them would be taken as the last key. The game
+// under node tells: short of them, its input ends before the last key.
+// The count found is kept in TEST_CACHE, if set, for the other engines' runs.
+const lastKeyPrompt = 'Press any key to continue . . .';
+const taken = new Map();
+export function linesToLastKey(lines) {
+  const key = lines.join('\n');
+  const kept = process.env.TEST_CACHE &&
+    join(process.env.TEST_CACHE, `${createHash('sha256').update(key).digest('hex')}.json`);
+  if (!taken.has(key) && kept && existsSync(kept)) {
+    taken.set(key, lines.slice(0, JSON.parse(readFileSync(kept, 'utf8'))));
+  }
+  if (!taken.has(key)) {
+    const reaches = (count) =>
+      runNode(`${ahead(lines.slice(0, count))}\n`).endsWith(`${lastKeyPrompt}\n`);
+    assert.ok(reaches(lines.length), 'the lines do not reach the end of the game');
+    let [low, high] = [0, lines.length];
+    while (low < high) {
+      const middle = Math.floor((low + high) / 2);
+      if (reaches(middle)) high = middle;
+      else low = middle + 1;
+    }
+    taken.set(key, lines.slice(0, low));
+    if (kept) writeFileSync(kept, JSON.stringify(low));
+  }
+  return taken.get(key);
+}
+
+// Score mode, ending every turn, until the people are gone and the game
+// waits for its last key. The game must have started at clockSeconds.
+export async function toLastKey(tab) {
+  const lines = ['2', ''];
+  for (let turn = 0; turn < 100; turn += 1) lines.push('', 'z');
+  await submit(tab, ahead(linesToLastKey(lines)));
+  await waitFor(tab, 'key');
+}
+
+// The same game under node, with the page's saved clock.
+export function runNode(input) {
+  const run = spawnSync(
+    process.execPath,
+    ['--require', join(here, 'fixed_clock.cjs'), process.env.NODE_GAME],
+    { input, env: { ...process.env, FIXED_CLOCK_SECONDS: String(clockSeconds) }, maxBuffer: 1 << 28 },
+  );
+  assert.equal(run.status, 0, `node game: ${run.stderr}`);
+  return run.stdout.toString();
+}
+
+export const storedRecords = (tab) => tab.evaluate(() =>
+  Object.keys(localStorage).filter((key) => key.startsWith('tarnhold-game-')).length);
+
+// The contrast ratio of two computed colours, as WCAG defines it.
+export function contrast(first, second) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((value) => {
+      const channel = Number(value) / 255;
+      return channel <= 0.03928 ? channel / 12.92 : ((channel + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+// The page's colours that must contrast: the ground, the text, and the
+// edges of the input line, of a button and of a key.
+export const coloursOf = (tab) => tab.evaluate(() => {
+  const style = (selector) => getComputedStyle(document.querySelector(selector));
+  return {
+    ground: style('body').backgroundColor,
+    text: style('#transcript').color,
+    lineEdge: style('#line').borderTopColor,
+    buttonEdge: style('#save').borderTopColor,
+    keyEdge: style('.keys button').borderTopColor,
+  };
+});
