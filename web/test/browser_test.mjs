@@ -11,13 +11,13 @@
 // Every test opens a context of its own, with storage of its own, so that
 // no test resumes another's game. Whole games are typed ahead, as one line;
 // lines go one at a time only where that is what is tested.
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { launchEngine, serveSite } from './engine.mjs';
 import {
-  ahead, clockSeconds, linesToLastKey, commandPrompt, endedText, focused, lineValue, notice, runNode, state,
-  storedRecords, submit, submitEach, toCommandPrompt, toLastKey, transcript, until, waitFor,
+  ahead, asked, clockSeconds, linesToLastKey, commandPrompt, endedText, focused, lineValue, notice, paste,
+  runNode, state, storedRecords, submit, submitEach, toCommandPrompt, toLastKey, transcript, until, waitFor,
   withoutEchoes,
 } from './game.mjs';
 
@@ -36,9 +36,33 @@ after(async () => {
   await site?.close();
 });
 
+// The contexts a test opened: one that fails leaves them open, and WebKit
+// opens no other while one is.
+const opened = new Set();
+
+afterEach(async () => {
+  for (const context of opened) await context.close();
+});
+
+// A context of its own, closed once however often it is closed.
+async function newContext() {
+  const context = await engine.newContext();
+  let closing = null;
+  const own = {
+    ...context,
+    close() {
+      opened.delete(own);
+      closing ??= context.close();
+      return closing;
+    },
+  };
+  opened.add(own);
+  return own;
+}
+
 // A tab in a context of its own, or in the context given.
 async function openTab({ context } = {}) {
-  const inContext = context ?? (await engine.newContext());
+  const inContext = context ?? (await newContext());
   return { tab: await inContext.newTab(), context: inContext };
 }
 
@@ -54,17 +78,21 @@ async function noErrors(...tabs) {
   for (const tab of tabs) assert.deepEqual(await tab.errors(), []);
 }
 
+// Each prompt with the kind of answer the page is told the game waits for,
+// which picks the keys a touch screen shows.
 test('the first turn of score mode, typed key by key, shows what the native game shows at a terminal', async () => {
   const { tab, context } = await openGame();
   const answers = [
-    ["you'd like to play: ", '2'],
-    ['Press enter to begin the game.', ''],
-    ['Press enter for command menu.', ''],
+    ["you'd like to play: ", '2', 'number'],
+    ['Press enter to begin the game.', '', 'enter'],
+    ['Press enter for command menu.', '', 'enter'],
   ];
-  for (const [prompt, answer] of answers) {
+  for (const [prompt, answer, kind] of answers) {
     assert.ok((await transcript(tab)).endsWith(prompt), `no prompt ${prompt}`);
+    assert.equal(await asked(tab), kind, prompt);
     await submit(tab, answer, { typed: true });
   }
+  assert.equal(await asked(tab), 'letter', 'the command prompt');
   assert.equal(await focused(tab), 'line');
 
   // A terminal shows each answer, then a line end, right after its prompt.
@@ -215,7 +243,7 @@ test('a game is kept across a reload and a closed and reopened tab, and plays on
   assert.equal(await storedRecords(again), 1);
   await again.press('x');
   await waitFor(again, 'ended');
-  assert.equal(await storedRecords(again), 0, 'the record outlives the game');
+  assert.equal(await storedRecords(again), 1, 'the finished game is not kept');
   await noErrors(again);
   await context.close();
 });
@@ -286,33 +314,102 @@ test('where storage is refused the game goes on unsaved and the page says so onc
   await context.close();
 });
 
-test('a reload after the game has ended, or after Play again, starts a new game', async () => {
+test('a paste submits each line it holds as an answer, in order; the rest stays in the line', async () => {
   const { tab, context } = await openGame({ clock: clockSeconds });
   const fresh = await transcript(tab);
-  await toLastKey(tab);
+  // Line ends of every kind, an empty line, and a part with no line end.
+  await paste(tab, '2\r\n\n\rv\nb 1');
+  assert.equal(await lineValue(tab), 'b 1');
+  await waitFor(tab, 'reading');
+  const shown = await transcript(tab);
+  // Echoed at once where they were pasted, as a terminal echoes them.
+  assert.ok(shown.startsWith(`${fresh}2\n\n\nv\n`), JSON.stringify(shown.slice(fresh.length - 20, fresh.length + 40)));
+  assert.ok(shown.endsWith(commandPrompt));
+  const output = fresh + shown.slice(fresh.length + '2\n\n\nv\n'.length);
+  assert.ok(runNode('2\n\n\nv\n').startsWith(output), 'the lines did not reach the game in order');
+  assert.equal(await lineValue(tab), 'b 1');
   await tab.press('Enter');
-  await waitFor(tab, 'ended');
-  await tab.reload();
   await waitFor(tab, 'reading');
-  assert.equal(await transcript(tab), fresh);
-  assert.equal(await notice(tab), '');
-  await submit(tab, '2');
-  await tab.press('d', { control: true });
-  await waitFor(tab, 'ended');
-  await tab.click('#again');
-  await waitFor(tab, 'reading');
-  await tab.reload();
-  await waitFor(tab, 'reading');
-  assert.equal(await transcript(tab), fresh);
+  assert.ok((await transcript(tab)).includes(`${commandPrompt}b 1\n`));
   await noErrors(tab);
   await context.close();
 });
 
-test('a modifier alone or Tab is not the last key; a click is', async () => {
+// Score mode, ending every turn, to the end of the game.
+function endingTurns() {
+  const lines = ['2', ''];
+  for (let turn = 0; turn < 100; turn += 1) lines.push('', 'z');
+  return linesToLastKey(lines);
+}
+
+test('a finished game stays until Play again, across a reload or a new tab; then a fresh game', async () => {
+  const endings = [
+    // The first Enter is the last key; the second must not start a game.
+    ['two Enter presses 100 ms apart at the end', 'reload', async (tab) => {
+      await toLastKey(tab);
+      assert.equal(await asked(tab), 'key');
+      await tab.press('Enter');
+      await new Promise((waited) => setTimeout(waited, 100));
+      await tab.press('Enter');
+    }],
+    // The first line past the end is the last key, as at a terminal; the
+    // rest are dropped.
+    ['forty lines pasted past the end', 'new tab', async (tab) => {
+      await paste(tab, `${[...endingTurns(), ...Array(40).fill('z')].join('\n')}\n`);
+    }],
+  ];
+  for (const [name, where, end] of endings) {
+    const { tab, context } = await openGame({ clock: clockSeconds });
+    const fresh = await transcript(tab);
+    await end(tab);
+    await waitFor(tab, 'ended');
+    // Time for a key taken wrongly to start another game.
+    await new Promise((waited) => setTimeout(waited, 500));
+    const final = await transcript(tab);
+    assert.ok(final.endsWith(endedText), `${name}: ${JSON.stringify(final.slice(-100))}`);
+    assert.ok(final.includes('Game over.'), name);
+    assert.equal(await state(tab), 'ended', name);
+    // Play again does not take the focus: the final transcript has it.
+    assert.equal(await focused(tab), 'transcript', name);
+    assert.ok(await tab.evaluate(() => !document.getElementById('again').hidden), name);
+
+    let shown = tab;
+    if (where === 'reload') {
+      await tab.reload();
+    } else {
+      await noErrors(tab);
+      await tab.close();
+      ({ tab: shown } = await openTab({ context }));
+      await shown.goto(site.url);
+    }
+    await waitFor(shown, 'ended');
+    assert.equal(await transcript(shown), final, `${name}: the finished game changed in a ${where}`);
+    assert.equal(await notice(shown), '', name);
+    await shown.click('#again');
+    await waitFor(shown, 'reading');
+    assert.equal(await transcript(shown), fresh, `${name}: something typed reached the next game`);
+    assert.equal(await focused(shown), 'line', name);
+    assert.equal(await storedRecords(shown), 0, `${name}: the finished game's record stays`);
+    await shown.reload();
+    await waitFor(shown, 'reading');
+    assert.equal(await transcript(shown), fresh, name);
+    await noErrors(shown);
+    await context.close();
+  }
+});
+
+// The file Save transcript downloads is kept_test.mjs's, in Chromium.
+test('a modifier alone, Tab or a click on the page\'s controls is not the last key; a click elsewhere is', async () => {
   const { tab, context } = await openGame({ clock: clockSeconds });
   await toLastKey(tab);
   for (const key of ['Shift', 'Control', 'Alt', 'Meta', 'Tab']) await tab.press(key);
+  // The file is not saved: a listener after the page's own cancels it.
+  await tab.evaluate(() => document.addEventListener('click', (event) => {
+    if (event.target.download) event.preventDefault();
+  }));
+  for (const control of ['#save', '#larger', '#smaller']) await tab.click(control);
   assert.equal(await state(tab), 'key');
+  assert.ok((await transcript(tab)).endsWith('Press any key to continue . . .'));
   await tab.click('#transcript');
   await waitFor(tab, 'ended');
   assert.ok((await transcript(tab)).endsWith(endedText));

@@ -1,30 +1,22 @@
 // What only Chromium can be made to do, through its DevTools protocol:
-// phone widths and touch, the browser's font sizes, the colour scheme, the
-// download of a file, the check that the page installs as an app, and a
-// 100 KB line against the scrollback's bound. The game's behaviour in every
-// engine is browser_test.mjs's.
+// phone widths and touch, the browser's font sizes, the colour scheme, axe,
+// the check that the page installs as an app, and a 100 KB line against the
+// scrollback's bound. The game's behaviour in every engine is
+// browser_test.mjs's; a phone's keys and overview are phone_test.mjs's, the
+// saved file kept_test.mjs's.
 //
 // Environment: SITE_DIR, NODE_GAME, NATIVE_GAME, CHROMIUM (see
-// engines/chromium.mjs); SCREENSHOT and SCREENSHOT_PHONE, if set, are where
-// pictures of the page in mid-game are saved, at 900 and at 360 pixels
-// wide, in the dark and in the light theme.
+// engines/chromium.mjs); SCREENSHOT, if set, is where a picture of the page
+// in mid-game is saved, at 900 pixels wide, in the light theme.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchEngine, serveSite } from './engine.mjs';
 import { clockSeconds, coloursOf, commandPrompt, contrast, submit, toCommandPrompt, toLastKey, transcript, waitFor } from './game.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-// V typed at the first command prompt of score mode, and what it shows.
-const viewInTheFirstTurn = `${commandPrompt}v\n\nRESOURCE OVERVIEW\n\n` +
-  'LAND    : Total   25  Houses    3  Clear    10  Forest     12  Crops         0\n' +
-  'PEOPLE  : Total   10  Maximum  18  Farming   0  Surveying   0  Available     6\n' +
-  'SUPPLIES: Food   100  Wood     50  Ore       0  Crystal     0  Tool Level    1\n' +
-  `\n>ENTER COMMAND\n\nThere are 6 workers available.\n${commandPrompt}`;
-
 let engine;
 let site;
 
@@ -83,44 +75,6 @@ test('a pasted line of 100 KB comes through with the scrollback bound', async ()
 const fontSize = (page) =>
   page.$eval('#transcript', (shown) => parseFloat(getComputedStyle(shown).fontSize));
 
-test('on a 360-pixel phone the text is readable and each overview row is one screen row', async () => {
-  const { tab, page, context } = await openGame({ viewport: phone });
-  assert.ok((await fontSize(page)) >= 12, `text of ${await fontSize(page)} px`);
-  assert.equal(await page.$eval('#line', (line) => line.type), 'text');
-  await toCommandPrompt(tab);
-  await submit(tab, 'v');
-  await waitFor(tab, 'reading');
-  const rows = await page.$eval('#transcript', (shown) => {
-    const rects = {};
-    const walker = document.createTreeWalker(shown, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      for (const label of ['LAND    :', 'PEOPLE  :', 'SUPPLIES:']) {
-        const at = node.data.lastIndexOf(label);
-        if (at === -1) continue;
-        const range = document.createRange();
-        range.setStart(node, at);
-        range.setEnd(node, node.data.indexOf('\n', at));
-        rects[label] = { label, count: range.getClientRects().length, text: range.toString().length };
-      }
-    }
-    return { rects: Object.values(rects), wide: shown.scrollWidth > shown.clientWidth };
-  });
-  assert.equal(rows.rects.length, 3);
-  for (const row of rows.rects) {
-    assert.equal(row.count, 1, `${row.label} takes ${row.count} screen rows`);
-    assert.ok(row.text >= 70, `${row.label} is cut`);
-  }
-  assert.ok(rows.wide, 'the rows are wider than a phone: the transcript must pan sideways');
-  if (process.env.SCREENSHOT_PHONE) {
-    await page.setViewport({ ...phone, deviceScaleFactor: 2 });
-    await page.type('#line', 'b 1 y');
-    await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
-    await page.screenshot({ path: process.env.SCREENSHOT_PHONE });
-  }
-  assert.deepEqual(await tab.errors(), []);
-  await context.close();
-});
-
 // Whether the element, or the end of the transcript's text, is wholly inside
 // the visual viewport and, for the text, inside the transcript's box.
 async function inView(page) {
@@ -153,22 +107,6 @@ test('with the on-screen keyboard open the prompt and the input line stay in vie
   await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
   assert.deepEqual(await inView(page), { prompt: true, line: true });
   assert.ok((await transcript(tab)).endsWith(commandPrompt));
-  assert.deepEqual(await tab.errors(), []);
-  await context.close();
-});
-
-test('on a touch screen the key row types: V then Enter shows the overview', async () => {
-  const { tab, page, context } = await openGame({ viewport: phone });
-  await toCommandPrompt(tab);
-  assert.ok(await page.$eval('.keys', (keys) => keys.offsetHeight > 0), 'no key row');
-  await page.tap('.keys [data-key="v"]');
-  assert.equal(await page.$eval('#line', (line) => line.value), 'v');
-  await page.tap('.keys .enter');
-  await waitFor(tab, 'reading');
-  assert.ok((await transcript(tab)).endsWith(viewInTheFirstTurn));
-  // On a desktop there is no key row.
-  await page.setViewport(desktop);
-  assert.equal(await page.$eval('.keys', (keys) => keys.offsetHeight), 0);
   assert.deepEqual(await tab.errors(), []);
   await context.close();
 });
@@ -206,8 +144,10 @@ test('the text size follows the browser, not the window, and the size control is
 const axeSource = readFileSync(join(here, '..', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
 
 async function axeViolations(page, rules) {
+  // Run as the DevTools run a script, past the page's policy, which lets
+  // no inline script in.
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
-    await page.addScriptTag({ content: axeSource });
+    await page.evaluate(axeSource);
   }
   return page.evaluate(async (only) => {
     const options = only ? { runOnly: { type: 'rule', values: only } } : {};
@@ -276,30 +216,6 @@ test('a modifier alone or a scroll is not the last key; a click or a tap is', as
     assert.deepEqual(await tab.errors(), []);
     await context.close();
   }
-});
-
-test('Save transcript downloads the text on the screen, byte for byte', async () => {
-  const { tab, page, context } = await openGame();
-  await toCommandPrompt(tab);
-  await submit(tab, 'v');
-  await waitFor(tab, 'reading');
-  const folder = mkdtempSync(join(tmpdir(), 'tarnhold-download-'));
-  const cdp = await engine.native.target().createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', {
-    behavior: 'allow', downloadPath: folder, browserContextId: context.native.id,
-  });
-  await page.click('#save');
-  const saved = join(folder, 'tarnhold-transcript.txt');
-  // Only a fault takes this long, even on a busy machine.
-  for (let wait = 0; wait < 600 && !existsSync(saved); wait += 1) {
-    await new Promise((waited) => setTimeout(waited, 100));
-  }
-  assert.ok(existsSync(saved), 'the transcript was not downloaded within 60 s');
-  assert.deepEqual(readdirSync(folder), ['tarnhold-transcript.txt']);
-  assert.ok(readFileSync(saved).equals(Buffer.from(await transcript(tab), 'utf8')));
-  rmSync(folder, { recursive: true, force: true });
-  assert.deepEqual(await tab.errors(), []);
-  await context.close();
 });
 
 test('the page can be installed as an app', async () => {

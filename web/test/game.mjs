@@ -56,6 +56,25 @@ export const state = (tab) => tab.evaluate(() => document.body.dataset.state);
 export const notice = (tab) => tab.evaluate(() => document.getElementById('notice').textContent);
 export const focused = (tab) => tab.evaluate(() => document.activeElement.id);
 export const lineValue = (tab) => tab.evaluate(() => document.getElementById('line').value);
+// The kind of answer the game waits for, as the page tells it.
+export const asked = (tab) => tab.evaluate(() => document.body.dataset.asked);
+
+// Pastes the text into the input line, as the browser does on Ctrl-V.
+// Firefox leaves out the data given to a paste event made by a script, so
+// there the event is handed the data as the browser's own paste carries it.
+export async function paste(tab, text) {
+  await tab.evaluate((pasted) => {
+    const line = document.getElementById('line');
+    line.focus();
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    if (event.clipboardData?.getData('text/plain') !== pasted) {
+      Object.defineProperty(event, 'clipboardData', { value: data });
+    }
+    line.dispatchEvent(event);
+  }, text);
+}
 
 // Submits the line with the Enter key, put in the input line whole or, with
 // typed, typed key by key; waits until the game waits for the player again.

@@ -1,68 +1,46 @@
-// The page never loses a game and never sticks: in Debian's Chromium, a
-// finished game stays, any record comes back or goes with a notice, two
+// The page never loses a game and never sticks: in Debian's Chromium, the
+// saved file, any record comes back or goes with a notice, two
 // sites or two tabs keep their games apart, the site loads whole or says
 // why. Every page fails its test on an error or a Content-Security-Policy
-// violation.
+// violation. That a finished game stays, and a paste, are browser_test.mjs's,
+// in every engine.
 //
 // Environment: SITE_DIR (the built site, which the tests serve themselves),
 // NODE_GAME (the same WebAssembly game for node), CHROMIUM.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import {
   insecureHost, launchChromium, notice, openPage, paste, serveFolders, state, storedRecords, submit,
   transcript, waitFor,
 } from './page_helpers.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
 const site = process.env.SITE_DIR;
 const commandPrompt = 'Please enter a command (Z to end turn, V to view resources): ';
-const ended = 'Press any key to continue . . .\nThe game has ended.\n';
-const clock = 1000000000;
 
+let engine;
 let browser;
-let profile;
 let served;
 
 before(async () => {
-  profile = mkdtempSync(join(tmpdir(), 'tarnhold-kept-'));
-  browser = await launchChromium(profile);
+  engine = await launchChromium();
+  browser = engine.native;
   served = await serveFolders({ '/site/': site });
 });
 
 after(async () => {
-  await browser?.close();
+  await engine?.close();
   await served?.close();
-  rmSync(profile, { recursive: true, force: true });
 });
 
 // A page in a browser context of its own, with the game loaded.
-// With a clock given, the page's clock stands still at it, in seconds, so
-// that the game's draws are the node game's.
-async function openGame({ url = served.url('/site/'), context, clock } = {}) {
+async function openGame({ url = served.url('/site/'), context } = {}) {
   const opened = await openPage(browser, { context });
-  if (clock !== undefined) {
-    await opened.page.evaluateOnNewDocument((seconds) => {
-      Date.now = () => seconds * 1000;
-    }, clock);
-  }
   await opened.page.goto(url);
   await waitFor(opened.page, 'reading');
   return opened;
-}
-
-function runNode(input) {
-  const run = spawnSync(
-    process.execPath,
-    ['--require', join(here, 'fixed_clock.cjs'), process.env.NODE_GAME],
-    { input, maxBuffer: 1 << 28 },
-  );
-  assert.equal(run.status, 0, `node game: ${run.stderr}`);
-  return run.stdout.toString();
 }
 
 // Score mode, ending every turn, until the people are gone and the game
@@ -79,27 +57,6 @@ async function playToLastKey(page) {
   await waitFor(page, 'key');
   return turns;
 }
-
-test('a paste submits each line it holds as an answer, in order; the rest stays in the line', async () => {
-  const { page, errors, context } = await openGame({ clock });
-  const fresh = await transcript(page);
-  // Line ends of every kind, an empty line, and a part with no line end.
-  await paste(page, '2\r\n\n\rv\nb 1');
-  assert.equal(await page.$eval('#line', (line) => line.value), 'b 1');
-  await waitFor(page, 'reading');
-  const shown = await transcript(page);
-  // Echoed at once where they were pasted, as a terminal echoes them.
-  assert.ok(shown.startsWith(`${fresh}2\n\n\nv\n`), JSON.stringify(shown.slice(fresh.length - 20, fresh.length + 40)));
-  assert.ok(shown.endsWith(commandPrompt));
-  const output = fresh + shown.slice(fresh.length + '2\n\n\nv\n'.length);
-  assert.ok(runNode('2\n\n\nv\n').startsWith(output), 'the lines did not reach the game in order');
-  assert.equal(await page.$eval('#line', (line) => line.value), 'b 1');
-  await page.keyboard.press('Enter');
-  await waitFor(page, 'reading');
-  assert.ok((await transcript(page)).includes(`${commandPrompt}b 1\n`));
-  assert.deepEqual(errors, []);
-  await context.close();
-});
 
 async function download(context, page, start) {
   const folder = mkdtempSync(join(tmpdir(), 'tarnhold-download-'));
@@ -127,70 +84,10 @@ test('Save transcript at "Press any key" saves the screen, and the game still wa
   assert.equal(saved.toString('utf8'), await transcript(page));
   assert.ok(saved.toString('utf8').endsWith('Press any key to continue . . .'));
   assert.equal(await state(page), 'key');
-  // The text size is a control too.
-  await page.click('#larger');
-  await page.click('#smaller');
-  assert.equal(await state(page), 'key');
   await page.keyboard.press('x');
   await waitFor(page, 'ended');
   assert.deepEqual(errors, []);
   await context.close();
-});
-
-test('a finished game stays until Play again, across a reload and a new tab', async () => {
-  let turns;
-  const endings = {
-    // Two Enter presses 100 ms apart, a click and a blank at "Press any key".
-    'keys and a click at the end': async (page) => {
-      turns = await playToLastKey(page);
-      await page.keyboard.press('Enter');
-      await new Promise((waited) => setTimeout(waited, 100));
-      await page.keyboard.press('Enter');
-      await page.mouse.click(300, 300);
-      await page.keyboard.press(' ');
-    },
-    // The same game typed ahead, with forty lines past its end: the first
-    // is taken as the last key, as at a terminal.
-    'forty lines typed ahead past the end': async (page) => {
-      await paste(page, `2\n\n${'\nz\n'.repeat(turns)}${'z\n'.repeat(40)}`);
-    },
-  };
-  for (const [name, end] of Object.entries(endings)) {
-    const { page, errors, context } = await openGame({ clock });
-    const fresh = await transcript(page);
-    await end(page);
-    await waitFor(page, 'ended');
-    await page.keyboard.press('Enter');
-    await new Promise((waited) => setTimeout(waited, 500));
-    const final = await transcript(page);
-    assert.ok(final.endsWith(ended), `${name}: ${JSON.stringify(final.slice(-100))}`);
-    assert.ok(final.includes('Game over.'), name);
-    assert.equal(await state(page), 'ended', name);
-    assert.ok(await page.$eval('#again', (button) => !button.hidden && document.activeElement !== button), name);
-    assert.equal(await notice(page), '', name);
-
-    await page.reload();
-    await waitFor(page, 'ended');
-    assert.equal(await transcript(page), final, `${name}: the finished game changed on a reload`);
-    assert.equal(await notice(page), '', name);
-    await page.close();
-    const { page: tab, errors: tabErrors } = await openPage(browser, { context });
-    await tab.goto(served.url('/site/'));
-    await waitFor(tab, 'ended');
-    assert.equal(await transcript(tab), final, `${name}: the finished game changed in a new tab`);
-    assert.ok(await tab.$eval('#again', (button) => !button.hidden), name);
-
-    await tab.click('#again');
-    await waitFor(tab, 'reading');
-    assert.equal(await transcript(tab), fresh, `${name}: something typed reached the next game`);
-    assert.deepEqual(await storedRecords(tab), [], name);
-    await tab.reload();
-    await waitFor(tab, 'reading');
-    assert.equal(await transcript(tab), fresh, name);
-    assert.deepEqual(errors, [], name);
-    assert.deepEqual(tabErrors, [], name);
-    await context.close();
-  }
 });
 
 // Plays to the command prompt of the first turn: the record then holds

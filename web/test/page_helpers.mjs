@@ -1,33 +1,22 @@
-// What the browser tests share: Debian's Chromium started by puppeteer-core,
+// What kept_test.mjs adds to engine.mjs and game.mjs, in Chromium alone:
 // pages with their errors collected (a Content-Security-Policy violation
-// counts as one), the game's states, and the site served by the test itself
-// so that it can change, break or go away.
+// counts as one) and a fault that can be planted in them, and sites served
+// from several folders by the test itself so that they can change, break or
+// go away.
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchEngine } from './engine.mjs';
 
 // Another host name for this machine: a page served from it over plain http
 // is not a secure one (no service worker, no Web Locks).
 export const insecureHost = 'tarnhold.test';
 
-export function launchChromium(profile) {
-  return puppeteer.launch({
-    executablePath: process.env.CHROMIUM,
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      `--host-resolver-rules=MAP ${insecureHost} 127.0.0.1`,
-      `--user-data-dir=${profile}`,
-    ],
-  });
-}
+// Debian's Chromium, as engines/chromium.mjs starts it, with that host
+// mapped to this machine. Resolves to engine.mjs's engine; its native is
+// puppeteer's browser.
+export const launchChromium = () =>
+  launchEngine('chromium', { args: [`--host-resolver-rules=MAP ${insecureHost} 127.0.0.1`] });
 
 const desktop = { width: 900, height: 700 };
 
@@ -65,33 +54,16 @@ export async function openPage(browser, { context, viewport = desktop } = {}) {
   return { page, errors, context: inContext };
 }
 
-// Waits until the game is in the state (running, reading, key, ended) and
-// the page has drawn what it has.
-export async function waitFor(page, state, timeout = 60000) {
-  await page.waitForFunction((wanted) => document.body.dataset.state === wanted, { timeout }, state);
-  await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
-}
+// These take a puppeteer page as well as a tab of engine.mjs.
+export { notice, paste, state, transcript, waitFor } from './game.mjs';
 
-export const transcript = (page) => page.$eval('#transcript', (element) => element.textContent);
-export const notice = (page) => page.$eval('#notice', (shown) => shown.textContent);
-export const state = (page) => page.evaluate(() => document.body.dataset.state);
-
+// Submits the line with the Enter key, and does not wait for the game.
 export async function submit(page, text) {
   await page.$eval('#line', (line, value) => {
     line.value = value;
   }, text);
   await page.focus('#line');
   await page.keyboard.press('Enter');
-}
-
-// Pastes the text into the input line, as the browser does on Ctrl-V.
-export async function paste(page, text) {
-  await page.$eval('#line', (line, pasted) => {
-    line.focus();
-    const data = new DataTransfer();
-    data.setData('text/plain', pasted);
-    line.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  }, text);
 }
 
 // The records this site keeps in the page's storage.

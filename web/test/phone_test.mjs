@@ -15,72 +15,40 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
-import { serveSite } from './engine.mjs';
+import { launchEngine, serveSite } from './engine.mjs';
+import { clockSeconds } from './game.mjs';
 
 let server;
 let siteUrl;
-const clockSeconds = 1000000000;
 const portrait = { width: 360, height: 740, isMobile: true, hasTouch: true };
 const landscape = { width: 740, height: 360, isMobile: true, hasTouch: true, isLandscape: true };
 const desktop = { width: 900, height: 700 };
 
-let browser;
-let profile;
+let engine;
 
 before(async () => {
   server = await serveSite(process.env.SITE_DIR);
   siteUrl = server.url;
-  profile = mkdtempSync(join(tmpdir(), 'tarnhold-chromium-'));
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM,
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      `--user-data-dir=${profile}`,
-    ],
-  });
+  engine = await launchEngine('chromium');
 });
 
 after(async () => {
-  await browser?.close();
+  await engine?.close();
   await server?.close();
-  rmSync(profile, { recursive: true, force: true });
 });
 
 // A fresh game, in a browser context of its own, with the clock standing
-// still so that its draws repeat, waiting for its first answer.
+// still so that its draws repeat, waiting for its first answer. The tab is
+// engine.mjs's, which gathers the page's errors; its puppeteer page does
+// what only Chromium can (touch, viewports).
 async function openGame(viewport = portrait) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
+  const context = await engine.newContext();
+  const tab = await context.newTab();
+  const page = tab.native;
   await page.setViewport(viewport);
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
-  await page.evaluateOnNewDocument((fixedSeconds) => {
-    const RealDate = Date;
-    const fixed = fixedSeconds * 1000;
-    globalThis.Date = class extends RealDate {
-      constructor(...given) {
-        if (given.length === 0) super(fixed);
-        else super(...given);
-      }
-      static now() {
-        return fixed;
-      }
-    };
-  }, clockSeconds);
-  await page.goto(siteUrl);
+  await tab.goto(siteUrl, { clock: clockSeconds });
   await waitForAnswer(page);
-  return { page, errors, context, close: () => context.close() };
+  return { tab, page, context, close: () => context.close() };
 }
 
 // Waits until the game waits for the player and the page has drawn.
@@ -130,7 +98,7 @@ const letterKeys = 'b c e h m p s t v z y n Enter';
 const numberKeys = '1 2 3 4 5 6 7 8 9 0 Delete Enter';
 
 test('the keys shown fit each kind of answer the game asks for', async () => {
-  const { page, errors, close } = await openGame();
+  const { tab, page, close } = await openGame();
   // Answers that lead through each kind of read, the kind the page says and
   // the keys it shows; a name needs the village of score mode.
   const table = [
@@ -167,7 +135,7 @@ test('the keys shown fit each kind of answer the game asks for', async () => {
     assert.equal(await shownKeys(page), keys, kind);
     assert.equal(await page.$eval('#line', (line) => line.inputMode), inputMode);
   }
-  assert.deepEqual(errors, []);
+  assert.deepEqual(await tab.errors(), []);
   await close();
 });
 
@@ -207,7 +175,7 @@ test('a whole turn played by tapping the keys writes what the same answers typed
   assert.equal(text, await transcript(typed.page));
   assert.ok(text.includes('>>TURN 2 '), 'the turn did not end');
   console.log(`# a turn by the keys alone: ${taps} taps`);
-  assert.deepEqual([...typed.errors, ...tapped.errors], []);
+  assert.deepEqual([...await typed.tab.errors(), ...await tapped.tab.errors()], []);
   await typed.close();
   await tapped.close();
 });
@@ -267,7 +235,7 @@ function checkTable({ rows, width, height, panned }, size) {
 }
 
 test('the whole overview is on a 360 px screen, in columns, and its text is the game\'s', async () => {
-  const { page, errors, context, close } = await openGame();
+  const { tab, page, context, close } = await openGame();
   await toCommandPrompt(page);
   await typeLine(page, 'v');
   checkTable(await tableCells(page), 'default size');
@@ -297,9 +265,9 @@ test('the whole overview is on a 360 px screen, in columns, and its text is the 
   });
   assert.equal(copied, text);
   const folder = mkdtempSync(join(tmpdir(), 'tarnhold-download-'));
-  const cdp = await browser.target().createCDPSession();
+  const cdp = await engine.native.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', {
-    behavior: 'allow', downloadPath: folder, browserContextId: context.id,
+    behavior: 'allow', downloadPath: folder, browserContextId: context.native.id,
   });
   await page.tap('#save');
   const saved = join(folder, 'tarnhold-transcript.txt');
@@ -319,12 +287,13 @@ test('the whole overview is on a 360 px screen, in columns, and its text is the 
   for (const row of wide.rows) {
     assert.ok(row.every((cell) => cell.top === row[0].top), 'a row wraps on a desktop');
   }
-  assert.deepEqual(errors, []);
+  assert.equal(await page.$eval('.keys', (keys) => keys.offsetHeight), 0, 'a key row on a desktop');
+  assert.deepEqual(await tab.errors(), []);
   await close();
 });
 
 test('at the command prompt one tap shows the last figures above the answer line', async () => {
-  const { page, errors, close } = await openGame();
+  const { tab, page, close } = await openGame();
   await toCommandPrompt(page);
   // Commands scroll the overview out of sight.
   for (const answer of ['b', '1', 'y', 'e', 'n']) {
@@ -346,12 +315,12 @@ test('at the command prompt one tap shows the last figures above the answer line
   assert.equal((await figures()).text, now[now.length - 1]);
   await page.tap('#figures');
   assert.equal((await figures()).shown, false);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(await tab.errors(), []);
   await close();
 });
 
 test('a sideways swipe on the transcript leaves it unshifted', async () => {
-  const { page, errors, close } = await openGame();
+  const { tab, page, close } = await openGame();
   await toCommandPrompt(page);
   await typeLine(page, 'v');
   const box = await page.$eval('#transcript', (element) => {
@@ -373,7 +342,7 @@ test('a sideways swipe on the transcript leaves it unshifted', async () => {
     page: window.scrollX,
     widest: document.documentElement.scrollWidth <= window.innerWidth,
   })), { transcript: 0, page: 0, widest: true });
-  assert.deepEqual(errors, []);
+  assert.deepEqual(await tab.errors(), []);
   await close();
 });
 
@@ -408,7 +377,7 @@ function checkTargets(boxes, where) {
 
 test('every control is a target of 44 by 44 or more, portrait and landscape', async () => {
   for (const [viewport, where] of [[portrait, 'portrait'], [landscape, 'landscape']]) {
-    const { page, errors, close } = await openGame(viewport);
+    const { tab, page, close } = await openGame(viewport);
     checkTargets(await controlBoxes(page), `${where}, a number`);
     await toCommandPrompt(page);
     checkTargets(await controlBoxes(page), `${where}, a letter`);
@@ -421,7 +390,7 @@ test('every control is a target of 44 by 44 or more, portrait and landscape', as
     checkTargets(await controlBoxes(page), `${where}, the game over`);
     await page.goto(new URL('rules.html', siteUrl).href);
     checkTargets(await controlBoxes(page), `${where}, the rules`);
-    assert.deepEqual(errors, []);
+    assert.deepEqual(await tab.errors(), []);
     await close();
   }
 });
@@ -452,7 +421,7 @@ async function questionInView(page) {
 }
 
 test('in landscape with the keyboard open the question and the answer line stay in view', async () => {
-  const { page, errors, close } = await openGame(landscape);
+  const { tab, page, close } = await openGame(landscape);
   await toCommandPrompt(page);
   await typeLine(page, 'b');
   await page.focus('#line');
@@ -463,7 +432,7 @@ test('in landscape with the keyboard open the question and the answer line stay 
   assert.deepEqual(await questionInView(page), all);
   await typeLine(page, '1');
   assert.deepEqual(await questionInView(page), all);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(await tab.errors(), []);
   await close();
 });
 
@@ -489,7 +458,7 @@ async function markedLine(page) {
 }
 
 test('A+ and A- keep the line being read in view; PageUp and PageDown page from the answer line', async () => {
-  const { page, errors, close } = await openGame();
+  const { tab, page, close } = await openGame();
   await toCommandPrompt(page);
   for (const answer of ['v', 'b', '0', 'h', '0', 'v']) {
     await typeLine(page, answer);
@@ -527,12 +496,12 @@ test('A+ and A- keep the line being read in view; PageUp and PageDown page from 
   assert.ok(await atEnd());
   await page.tap('#larger');
   assert.ok(await atEnd());
-  assert.deepEqual(errors, []);
+  assert.deepEqual(await tab.errors(), []);
   await close();
 });
 
 test('the answer line is described by the question being asked', async () => {
-  const { page, errors, close } = await openGame();
+  const { tab, page, close } = await openGame();
   const description = async () => {
     const line = await page.$('#line');
     return (await page.accessibility.snapshot({ root: line, interestingOnly: false })).description;
@@ -544,13 +513,14 @@ test('the answer line is described by the question being asked', async () => {
     assert.equal(await description(), await question());
   }
   assert.match(await description(), /houses/);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(await tab.errors(), []);
   await close();
 });
 
 test('the rules page: command letters read as text, links stay links, no shell sections', async () => {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
+  const context = await engine.newContext();
+  const tab = await context.newTab();
+  const page = tab.native;
   await page.setViewport(portrait);
   await page.goto(new URL('rules.html', siteUrl).href);
   const look = await page.evaluate(() => {
@@ -573,5 +543,6 @@ test('the rules page: command letters read as text, links stay links, no shell s
   for (const section of ['SYNOPSIS', 'EXIT_STATUS', 'EXAMPLE']) {
     assert.ok(!look.sections.includes(section), section);
   }
+  assert.deepEqual(await tab.errors(), []);
   await context.close();
 });

@@ -1,12 +1,13 @@
 // Debian's Chromium, headless, over the DevTools protocol. CHROMIUM names
-// the browser if it is not /usr/bin/chromium.
+// the browser if it is not /usr/bin/chromium; args given are added to its
+// command line.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { puppeteerEngine } from './puppeteer.mjs';
 
-export async function launch() {
+export async function launch({ args = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'tarnhold-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -20,6 +21,7 @@ export async function launch() {
       '--disable-component-update',
       '--disable-sync',
       `--user-data-dir=${profile}`,
+      ...args,
     ],
   });
   return puppeteerEngine('chromium', browser, await browser.version(), () => {
