@@ -1,5 +1,6 @@
-// The page on a phone: Debian's Chromium, driven by puppeteer-core, with
-// touch viewports, against the site served on 127.0.0.1. A whole turn must
+// The page on a phone: Debian's Chromium, through engine.mjs and the
+// puppeteer page beneath its tab, with touch viewports, against the site
+// served on 127.0.0.1; the page's errors and CSP violations fail a test. A whole turn must
 // be playable by tapping the answer keys, the resource overview must be
 // whole on a narrow screen, and every control big enough for a finger.
 //
