@@ -218,27 +218,31 @@ LiveGame::~LiveGame() {
         reap(pid_, true);
 }
 
+bool LiveGame::readOnce(double end) {
+    const double left = end - now();
+    if (left <= 0) {
+        hung_ = true;
+        return false;
+    }
+    pollfd fd = {fromGame_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) <= 0)
+        return true;
+    char buffer[65536];
+    const ssize_t n = read(fromGame_, buffer, sizeof buffer);
+    if (n > 0) {
+        all_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n < 0 && errno == EINTR)
+        return true;
+    close(fromGame_);
+    fromGame_ = -1;
+    return false;
+}
+
 std::string LiveGame::untilPrompt(double timeLimit) {
     const double end = now() + timeLimit;
-    while (all_.size() == seen_ || !endsAtPrompt(all_)) {
-        const double left = end - now();
-        if (fromGame_ < 0)
-            break;
-        if (left <= 0) {
-            hung_ = true;
-            break;
-        }
-        pollfd fd = {fromGame_, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) <= 0)
-            continue;
-        char buffer[65536];
-        const ssize_t n = read(fromGame_, buffer, sizeof buffer);
-        if (n <= 0) {
-            close(fromGame_);
-            fromGame_ = -1;
-            break;
-        }
-        all_.append(buffer, static_cast<std::size_t>(n));
+    while (fromGame_ >= 0 && (all_.size() == seen_ || !endsAtPrompt(all_)) && readOnce(end)) {
     }
     std::string fresh =
         all_.size() > seen_ && endsAtPrompt(all_) ? all_.substr(seen_) : std::string();
@@ -276,23 +280,7 @@ int LiveGame::wait(double timeLimit) {
     const double end = now() + timeLimit;
     // The rest of the output, then the exit, each within what is left of
     // the limit: a game that goes on without input has hung.
-    while (fromGame_ >= 0 && !hung_) {
-        const double left = end - now();
-        if (left <= 0) {
-            hung_ = true;
-            break;
-        }
-        pollfd fd = {fromGame_, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) <= 0)
-            continue;
-        char buffer[65536];
-        const ssize_t n = read(fromGame_, buffer, sizeof buffer);
-        if (n > 0) {
-            all_.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            close(fromGame_);
-            fromGame_ = -1;
-        }
+    while (fromGame_ >= 0 && !hung_ && readOnce(end)) {
     }
     int status = 0;
     pid_t ended = 0;

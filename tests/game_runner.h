@@ -56,6 +56,10 @@ class LiveGame {
     }
 
   private:
+    // Reads once what the game has written, waiting until the time given at
+    // most: false once its output has ended, or the time is up (hung).
+    bool readOnce(double end);
+
     pid_t pid_ = -1;
     int toGame_ = -1;
     int fromGame_ = -1;
