@@ -1,23 +1,11 @@
 # Makes rules.html: the manual page in HTML, written by mandoc, in the
-# frame of the page, so that the rules have one source. The manual page must
-# pass mandoc's lint first: what mandoc warns about, a reader may miss. The
+# frame of the page, so that the rules have one source. The
 # sections about the program at a shell (how to start it, its exit status,
 # a game read from a file) mean nothing to a player in a browser and are
 # left out of the page; the manual page keeps them.
 # Usage: cmake -DMANDOC=... -DMANUAL=... -DTEMPLATE=... -DOUTPUT=... -P rules.cmake
-execute_process(
-  COMMAND ${MANDOC} -T lint ${MANUAL}
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "mandoc -T lint finds faults in ${MANUAL}")
-endif()
-execute_process(
-  COMMAND ${MANDOC} -T html -O fragment ${MANUAL}
-  OUTPUT_VARIABLE TARNHOLD_MANUAL
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "mandoc could not convert ${MANUAL}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/manual.cmake)
+manual_as(${MANDOC} ${MANUAL} html "-O;fragment" TARNHOLD_MANUAL)
 foreach(section SYNOPSIS EXIT_STATUS EXAMPLE)
   set(start "<section class=\"Sh\">\n<h1 class=\"Sh\" id=\"${section}\">")
   string(FIND "${TARNHOLD_MANUAL}" "${start}" at)

@@ -85,7 +85,7 @@ add_custom_command(OUTPUT ${site_dir}/rules.html
     -DOUTPUT=${site_dir}/rules.html
     -P ${PROJECT_SOURCE_DIR}/web/rules.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/man/tarnhold.6 ${PROJECT_SOURCE_DIR}/web/rules.html.in
-    ${PROJECT_SOURCE_DIR}/web/rules.cmake
+    ${PROJECT_SOURCE_DIR}/web/rules.cmake ${PROJECT_SOURCE_DIR}/cmake/manual.cmake
   COMMENT "Making the rules page from the manual page"
   VERBATIM)
 

@@ -2,23 +2,11 @@
 # in it as mandoc writes them for a plain-text reader, so that the rules have
 # one source. Only what a player at Windows needs is taken: the sections from
 # DESCRIPTION up to EXIT STATUS (the sections after it are for a Unix shell).
-# The manual page must pass mandoc's lint first, as for the web page's rules.
 # Every line ends in CR LF, as Notepad has always read text.
 # Usage: cmake -DMANDOC=... -DMANUAL=... -DTEMPLATE=... -DOUTPUT=...
 #              -DPROJECT_VERSION=... -P readme.cmake
-execute_process(
-  COMMAND ${MANDOC} -T lint ${MANUAL}
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "mandoc -T lint finds faults in ${MANUAL}")
-endif()
-execute_process(
-  COMMAND ${MANDOC} -T ascii -O width=78 ${MANUAL}
-  OUTPUT_VARIABLE manual
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "mandoc could not convert ${MANUAL}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/manual.cmake)
+manual_as(${MANDOC} ${MANUAL} ascii "-O;width=78" manual)
 # mandoc's bold and underline strike a character over itself or over "_"
 # with a backspace; a text file keeps the character alone.
 string(ASCII 8 backspace)
