@@ -328,7 +328,7 @@ void trade(int &resCrystal, int &bargain, int &numCrystals) {
         std::cout << "You have no crystal to trade.\n";
         return;
     }
-    for (int number = 1; number <= 3; ++number)
+    for (int number = 1; number <= bargainCount; ++number)
         printBargainTerms(number, bargains[number - 1]);
     std::cout << '\n';
     std::cout << "These are the next village's terms for trading.\n";

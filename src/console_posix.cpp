@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ void leaveKeyMode(int when) {
 
 // The signals that end the game, stop it and continue it during the last key.
 const int keySignals[] = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
-constexpr int keySignalCount = 5;
+constexpr int keySignalCount = static_cast<int>(std::size(keySignals));
 
 sigset_t keySignalSet() {
     sigset_t set;

@@ -5,6 +5,7 @@
 #define TARNHOLD_GAME_H
 
 #include <climits>
+#include <iterator>
 #include <string>
 
 // The console (console.cpp). Every read of the game goes through these.
@@ -107,11 +108,13 @@ struct Bargain {
     int rate;
     const char *goods;
 };
-inline constexpr Bargain bargains[3] = {{250, "food"}, {100, "wood"}, {50, "ore"}};
+inline constexpr Bargain bargains[] = {{250, "food"}, {100, "wood"}, {50, "ore"}};
+
+inline constexpr int bargainCount = static_cast<int>(std::size(bargains));
 
 // Whether the number the player typed names a bargain.
 inline bool isBargain(int number) {
-    return number >= 1 && number <= 3;
+    return number >= 1 && number <= bargainCount;
 }
 
 // Counts are ints; sums and products are worked out in long long and stored

@@ -49,7 +49,8 @@ void doTrade(int &bargain, int &resFood, int &resWood, int &resOre, int &numCrys
     // A number that names no bargain only held the slot: nothing comes.
     if (isBargain(bargain)) {
         const Bargain &delivered = bargains[bargain - 1];
-        int *stocks[3] = {&resFood, &resWood, &resOre};
+        // In the order of the bargains: food, wood, ore.
+        int *stocks[bargainCount] = {&resFood, &resWood, &resOre};
         const long long goods = static_cast<long long>(delivered.rate) * numCrystals;
         std::cout << "A group has come from the next village with " << goods << ' '
                   << delivered.goods << ", fulfilling the bargain.\n";
