@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <iterator>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,32 +72,60 @@ void leaveKeyMode(int when) {
     inKeyMode = 0;
 }
 
-// The signals that end the game, stop it and continue it during the last key.
-const int keySignals[] = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
-constexpr int keySignalCount = static_cast<int>(std::size(keySignals));
+// The signals whose default action ends the program, each of which the game
+// catches during the last key, so as to give the terminal back first.
+// SIGKILL cannot be caught. Linux ends the program on SIGIO, SIGPWR and
+// SIGSTKFLT too, where the BSDs ignore SIGIO.
+const int endingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef __linux__
+    SIGIO,   SIGPWR,  SIGSTKFLT,
+#endif
+};
 
-sigset_t keySignalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : keySignals)
-        sigaddset(&set, signal);
-    return set;
+bool endsTheGame(int signal) {
+    for (const int ending : endingSignals)
+        if (signal == ending)
+            return true;
+#ifdef SIGRTMIN
+    // The real-time signals end the program by default too.
+    return signal >= SIGRTMIN && signal <= SIGRTMAX;
+#else
+    return false;
+#endif
 }
 
-void catchSignal(int signal, void (*handler)(int), int flags) {
+// Those, and the stop and the continue, held back while the game changes the
+// terminal's mode and while any of their handlers runs. Filled in before the
+// handlers are set, which then only read it.
+sigset_t keySignals{};
+
+void fillKeySignals() {
+    sigemptyset(&keySignals);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (endsTheGame(signal) || signal == SIGTSTP || signal == SIGCONT)
+            sigaddset(&keySignals, signal);
+}
+
+void catchSignal(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
-    action.sa_flags = flags;
     // No handler of these runs inside another.
-    action.sa_mask = keySignalSet();
+    action.sa_mask = keySignals;
     sigaction(signal, &action, nullptr);
 }
 
 // A signal that ends the game during the last key leaves the terminal as the
-// player had it, and then ends the program as that signal would have.
+// player had it, and then ends the program as that signal would have: held
+// back until the handler returns, it then meets its default action.
 extern "C" void restoreTerminalAndEnd(int signal) {
     leaveKeyMode(TCSANOW);
-    raise(signal); // the handler was reset: the default action ends the program
+    catchSignal(signal, SIG_DFL);
+    raise(signal);
 }
 
 // A stop (kill -TSTP; Ctrl-Z is read as the key) gives the terminal its own
@@ -108,14 +135,14 @@ extern "C" void restoreTerminalAndEnd(int signal) {
 extern "C" void stopWithTerminalBack(int /*signal*/) {
     const int error = errno;
     leaveKeyMode(TCSANOW);
-    catchSignal(SIGTSTP, SIG_DFL, 0);
+    catchSignal(SIGTSTP, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP); // the game stops here until continued
     sigprocmask(SIG_BLOCK, &stop, nullptr);
-    catchSignal(SIGTSTP, stopWithTerminalBack, 0);
+    catchSignal(SIGTSTP, stopWithTerminalBack);
     enterKeyMode();
     errno = error;
 }
@@ -129,25 +156,31 @@ extern "C" void resumeKeyMode(int /*signal*/) {
     errno = error;
 }
 
+// What each signal the game catches did before the last key, by its number.
+using KeySignalActions = struct sigaction[NSIG];
+
 // A signal the player's shell ignores (nohup) stays ignored; a continue
 // continues the game all the same, and is always caught.
-void catchKeySignals(struct sigaction (&previous)[keySignalCount]) {
-    for (int i = 0; i < keySignalCount; ++i) {
-        sigaction(keySignals[i], nullptr, &previous[i]);
-        if (keySignals[i] == SIGCONT)
-            catchSignal(SIGCONT, resumeKeyMode, 0);
-        else if (previous[i].sa_handler == SIG_IGN)
+void catchKeySignals(KeySignalActions &previous) {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&keySignals, signal) != 1)
             continue;
-        else if (keySignals[i] == SIGTSTP)
-            catchSignal(SIGTSTP, stopWithTerminalBack, 0);
+        sigaction(signal, nullptr, &previous[signal]);
+        if (signal == SIGCONT)
+            catchSignal(SIGCONT, resumeKeyMode);
+        else if (previous[signal].sa_handler == SIG_IGN)
+            continue;
+        else if (signal == SIGTSTP)
+            catchSignal(SIGTSTP, stopWithTerminalBack);
         else
-            catchSignal(keySignals[i], restoreTerminalAndEnd, SA_RESETHAND);
+            catchSignal(signal, restoreTerminalAndEnd);
     }
 }
 
-void releaseKeySignals(const struct sigaction (&previous)[keySignalCount]) {
-    for (int i = 0; i < keySignalCount; ++i)
-        sigaction(keySignals[i], &previous[i], nullptr);
+void releaseKeySignals(const KeySignalActions &previous) {
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&keySignals, signal) == 1)
+            sigaction(signal, &previous[signal], nullptr);
 }
 
 } // namespace
@@ -176,17 +209,17 @@ bool readKey() {
     keyTerminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     keyTerminal.c_cc[VMIN] = 1;
     keyTerminal.c_cc[VTIME] = 0;
-    const sigset_t held = keySignalSet();
+    fillKeySignals();
     sigset_t before;
-    struct sigaction previous[keySignalCount];
-    sigprocmask(SIG_BLOCK, &held, &before);
+    KeySignalActions previous;
+    sigprocmask(SIG_BLOCK, &keySignals, &before);
     catchKeySignals(previous);
     enterKeyMode();
     sigprocmask(SIG_SETMASK, &before, nullptr);
     char key = 0;
     const long got = readFrom(STDIN_FILENO, &key, 1);
     const int error = errno;
-    sigprocmask(SIG_BLOCK, &held, nullptr);
+    sigprocmask(SIG_BLOCK, &keySignals, nullptr);
     // Drops the rest of a key that sends several bytes, such as an arrow.
     leaveKeyMode(TCSAFLUSH);
     releaseKeySignals(previous);

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """A signal that ends the game while it waits for the last key, in raw mode
-at a pseudo-terminal, must leave the terminal in line mode with echo, and the
-game must still end by that signal. A stop there, under a shell with job
-control, must give the terminal back as it was before the game, and a
-continue in the foreground must take one key without Enter again.
+at a pseudo-terminal, must leave the terminal as it was before the game, and
+the game must still end by that signal: at a terminal that is not the game's
+controlling one, and as the foreground job of a shell with job control, for
+every signal whose default action ends a program. A stop there must give the
+terminal back as it was before the game, and a continue in the foreground
+must take one key without Enter again.
 
 Usage: signal_test.py GAME FIXED_CLOCK_LIBRARY
 """
 import os
 import pty
+import resource
 import select
 import shlex
 import signal
@@ -106,22 +109,61 @@ def wait_for_state(pid, wanted, what):
         time.sleep(0.01)
 
 
-def stop_at_pause_then(moves):
-    """dash, which puts back nothing itself when a job stops, runs the game
-    as its foreground job; the game is stopped at the last key, moved by the
-    shell's commands, and then given one key without Enter."""
+def start_shell():
+    """dash, which puts back nothing itself when a job stops or is ended by a
+    signal, at a pseudo-terminal, with no core files left behind; its pid and
+    our end of the terminal. The game would keep what Python ignores."""
     shell, master = pty.fork()
     if shell == 0:
+        for sig in (signal.SIGPIPE, signal.SIGXFSZ):
+            signal.signal(sig, signal.SIG_DFL)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         os.execve("/bin/dash", ["dash", "-i"],
                   {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "ENV": "",
                    "PS1": PROMPT.decode() + " "})
+    return shell, master
+
+
+def game_at_pause_under(master):
+    """The game run by the shell as its foreground job, played to the last
+    key: the terminal's settings before it, and its process group."""
+    read_until(master, (PROMPT,))
+    before = termios.tcgetattr(master)
+    command = shlex.join(game_command(CLOCK_LIBRARY, GAME)) + "\n"
+    os.write(master, command.encode())
+    play_to_pause(master, master)
+    return before, os.tcgetpgrp(master)
+
+
+def last_status(master):
+    """The exit status of the shell's last job, as the shell says it."""
+    os.write(master, b"echo status=$?\n")
+    seen = read_until(master, (PROMPT,))
+    return seen.rsplit(b"status=", 1)[1].split()[0].decode()
+
+
+def end_under_shell_with(sig):
+    """The shell's prompt, once back, says that the job has ended."""
+    shell, master = start_shell()
     try:
+        before, game = game_at_pause_under(master)
+        os.killpg(game, sig)
         read_until(master, (PROMPT,))
-        before = termios.tcgetattr(master)
-        command = shlex.join(game_command(CLOCK_LIBRARY, GAME)) + "\n"
-        os.write(master, command.encode())
-        play_to_pause(master, master)
-        game = os.tcgetpgrp(master)
+        assert termios.tcgetattr(master) == before, "ended with the terminal changed"
+        status = last_status(master)
+        assert status == str(128 + sig), "ended with status %s, not by the signal" % status
+    finally:
+        os.kill(shell, signal.SIGKILL)
+        os.waitpid(shell, 0)
+        os.close(master)
+
+
+def stop_at_pause_then(moves):
+    """The game is stopped at the last key, moved by the shell's commands,
+    and then given one key without Enter."""
+    shell, master = start_shell()
+    try:
+        before, game = game_at_pause_under(master)
         os.killpg(game, signal.SIGTSTP)
         read_until(master, (PROMPT,))
         wait_for_state(game, "T", "stopped")
@@ -137,18 +179,30 @@ def stop_at_pause_then(moves):
         os.write(master, b"x")
         read_until(master, (PROMPT,))
         assert termios.tcgetattr(master) == before, "the terminal was not put back"
-        os.write(master, b"echo status=$?\n")
-        seen = read_until(master, (PROMPT,))
-        assert b"status=0" in seen, "the key did not end the game: %r" % seen[-200:]
+        status = last_status(master)
+        assert status == "0", "the key did not end the game: status %s" % status
     finally:
         os.kill(shell, signal.SIGKILL)
         os.waitpid(shell, 0)
         os.close(master)
 
 
+# Every signal whose default action ends a program: all but those that
+# cannot be caught (SIGKILL, SIGSTOP), stop or continue it, or are ignored.
+# Of the real-time signals, which all end a program, the two ends of the range.
+NOT_ENDING = {signal.SIGKILL, signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU,
+              signal.SIGCONT, signal.SIGCHLD, signal.SIGURG, signal.SIGWINCH}
+ENDING = [sig for sig in sorted(signal.valid_signals())
+          if sig not in NOT_ENDING and (sig < signal.SIGRTMIN or sig in (signal.SIGRTMIN,
+                                                                         signal.SIGRTMAX))]
+
 for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
     end_at_pause_with(sig)
     print("%s at the last key: terminal back in line mode with echo" % sig.name)
+for sig in ENDING:
+    end_under_shell_with(sig)
+print("at the last key under dash, each of %s ended the game and left the terminal as before"
+      % ", ".join(signal.Signals(sig).name for sig in ENDING))
 for moves in (["fg"], ["bg", "fg"]):
     stop_at_pause_then(moves)
     print("SIGTSTP at the last key, then %s: terminal as before, and one key ends the game"
