@@ -71,14 +71,17 @@ playArm64() {
     echo "$status" >"$out.status"
 }
 
+# The tests' clock, from the one place its value is written.
+clock=$(sed -n 's/^#define FIXED_CLOCK_DEFAULT \([0-9]*\)$/\1/p' "$here/fixed_clock.h")
+[ -n "$clock" ] || fail "no FIXED_CLOCK_DEFAULT in $here/fixed_clock.h"
 # name | clock | input, with printf's escapes, or @FILE | the output's last line
 cases=(
-    'first turn|1000000000|2\n\n\n|The input has ended.'
-    "score game|1000000000|@$here/../fuzz/corpus/score_game.txt|Press any key to continue . . ."
+    "first turn|$clock|2\n\n\n|The input has ended."
+    "score game|$clock|@$here/../fuzz/corpus/score_game.txt|Press any key to continue . . ."
     "goal game|1000000002|@$here/../fuzz/corpus/goal_game.txt|The input has ended."
-    'no input at all|1000000000||The input has ended.'
-    'input ending in a quantity|1000000001|2\n\n\nb 1|The input has ended.'
-    "input ending in the village's name|1000000000|@$work/name_cut.txt|The input has ended."
+    "no input at all|$clock||The input has ended."
+    "input ending in a quantity|$((clock + 1))|2\n\n\nb 1|The input has ended."
+    "input ending in the village's name|$clock|@$work/name_cut.txt|The input has ended."
 )
 # The score game cut inside the village's name, without a line end.
 score_game=$here/../fuzz/corpus/score_game.txt

@@ -24,6 +24,13 @@ fail() {
     exit 1
 }
 
+# A check whose tool is missing is said to be skipped; under CI (CI=true)
+# it fails, as nothing CI runs may pass by not running.
+skip_without() {
+    [ "${CI:-}" != true ] || fail "CI=true and $1 is missing: $2"
+    echo "SKIPPED: $1 is missing: $2"
+}
+
 # Makes the release in a fresh clone at folder $1 under umask $2, in time
 # zone $3, as the user $4 when given (root runs the command as another user
 # with setpriv), signed with the secret key $5 when given; its log is kept
@@ -118,6 +125,8 @@ if command -v lintian >/dev/null; then
         status=$?
     grep -v '^running with root privileges' "$work/lintian.log" || true
     [ "$status" = 0 ] || fail "lintian finds errors or warnings in the released package"
+else
+    skip_without lintian "the released package is not checked by lintian"
 fi
 for file in tarnhold.exe README.txt LICENSE.txt; do
     [ -f "$open/win/tarnhold-$version-win64/$file" ] || fail "the Windows zip has no $file"
@@ -208,4 +217,6 @@ echo "release: checked against packaging/tarnhold.pub, refused when signed with 
 # tarball's game does.
 if command -v wine >/dev/null; then
     bash "$(dirname "$0")/wine_test.sh" "$dist/tarnhold-$version-win64.zip" "$source/build/play/tarnhold"
+else
+    skip_without wine "the released Windows zip is not played"
 fi

@@ -8,7 +8,10 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-export const clockSeconds = 1000000000;
+// The clock the game starts at, the native tests' own, from its one place.
+export const clockSeconds = Number(
+  /FIXED_CLOCK_DEFAULT (\d+)/.exec(readFileSync(join(here, '..', '..', 'tests', 'fixed_clock.h'), 'utf8'))[1],
+);
 export const commandPrompt = 'Please enter a command (Z to end turn, V to view resources): ';
 export const endedText = 'Press any key to continue . . .\nThe game has ended.\n';
 
