@@ -60,16 +60,19 @@ aarch64-linux-gnu-gcc -shared -fPIC -O2 -o "$work/clock_arm64.so" "$here/fixed_c
 # The preload goes to the arm64 program alone, not to qemu.
 playAmd64() {
     local input=$1 seconds=$2 out=$3 status=0
-    LD_PRELOAD=$work/clock_amd64.so FIXED_CLOCK_SECONDS=$seconds timeout 120 "$amd64_game" \
+    LD_PRELOAD=$work/clock_amd64.so FIXED_CLOCK_SECONDS=$seconds timeout "$(hang_seconds native)" "$amd64_game" \
         <"$input" >"$out" || status=$?
     echo "$status" >"$out.status"
 }
 playArm64() {
     local input=$1 seconds=$2 out=$3 status=0
-    timeout 600 qemu-aarch64 -L "$root" -E LD_PRELOAD="$work/clock_arm64.so" \
+    timeout "$(hang_seconds qemu)" qemu-aarch64 -L "$root" -E LD_PRELOAD="$work/clock_arm64.so" \
         -E FIXED_CLOCK_SECONDS="$seconds" "$arm64_game" <"$input" >"$out" || status=$?
     echo "$status" >"$out.status"
 }
+
+# Only a hang takes this long, by kind of run.
+hang_seconds() { sed -n "s/^$1 //p" "$here/hang_limits.txt"; }
 
 # The tests' clock, from the one place its value is written.
 clock=$(sed -n 's/^#define FIXED_CLOCK_DEFAULT \([0-9]*\)$/\1/p' "$here/fixed_clock.h")

@@ -17,12 +17,11 @@ import tempfile
 
 # No compiled copy of the shared module is left in the source tree.
 sys.dont_write_bytecode = True
-from game_harness import PROMPTS, game_command  # noqa: E402
+from game_harness import LIMIT, PROMPTS, game_command  # noqa: E402
 
 GAME, CLOCK_LIBRARY, GOAL_GAME = sys.argv[1], sys.argv[2], sys.argv[3]
 # The goal-based script names its village in the game of this clock.
 ENV = dict(os.environ, FIXED_CLOCK_SECONDS="1000000002")
-LIMIT = 120.0  # seconds: a hang, not a slow machine
 MODE_PROMPT = PROMPTS["mode"]
 ENDED = b"\nThe input has ended.\n"
 # A short game whose output, far below one block, is written only at its end:

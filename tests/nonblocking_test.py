@@ -6,19 +6,20 @@ moment without input for the end of it.
 
 Usage: nonblocking_test.py GAME FIXED_CLOCK_LIBRARY SCRIPT
 """
+import fcntl
 import os
 import select
 import subprocess
 import sys
+import termios
 import time
 
 # No compiled copy of the shared module is left in the source tree.
 sys.dont_write_bytecode = True
-from game_harness import PROMPTS, game_command  # noqa: E402
+from game_harness import LIMIT, PROMPTS, game_command, wait_for_state  # noqa: E402
 
 GAME, CLOCK_LIBRARY, SCRIPT = sys.argv[1], sys.argv[2], sys.argv[3]
 COMMAND = game_command(CLOCK_LIBRARY, GAME)
-LIMIT = 120.0  # seconds: a hang, not a slow machine
 PAUSE = PROMPTS["lastKey"]
 
 
@@ -72,8 +73,24 @@ def output_non_blocking(script):
     must wait, not drop the rest."""
     game, in_write, out_read = start(True, False)
     os.write(in_write, script)
-    time.sleep(0.5)
+    wait_for_full_pipe(out_read)
+    wait_for_state(game.pid, "SZ", "waiting on the full pipe")
     return finish(game, in_write, out_read, b"")
+
+
+def wait_for_full_pipe(fd):
+    """Waits until the pipe holds all it can, so that the game's next write
+    would block."""
+    size = fcntl.fcntl(fd, fcntl.F_GETPIPE_SZ)
+    deadline = time.monotonic() + LIMIT
+    while unread(fd) < size:
+        if time.monotonic() > deadline:
+            raise AssertionError("the pipe held %d of %d bytes after %d s" % (unread(fd), size, LIMIT))
+        time.sleep(0.01)
+
+
+def unread(fd):
+    return int.from_bytes(fcntl.ioctl(fd, termios.FIONREAD, bytes(4)), sys.byteorder)
 
 
 def input_non_blocking(script):
@@ -81,7 +98,9 @@ def input_non_blocking(script):
     not end the input."""
     game, in_write, out_read = start(False, True)
     output = read_until(out_read, PROMPTS["mode"])
-    time.sleep(0.2)
+    # Asleep, it waits for the answer; a game that took no input for the end
+    # of it would have ended.
+    wait_for_state(game.pid, "SZ", "waiting for an answer")
     os.write(in_write, script)
     return finish(game, in_write, out_read, output)
 
@@ -106,7 +125,7 @@ def last_key_non_blocking(script):
                 seen += os.read(master, 65536)
             if ready[1]:
                 left = left[os.write(master, left[:256]):]
-        time.sleep(0.3)
+        wait_for_state(game.pid, "SZ", "waiting for the key")
         if game.poll() is not None:
             raise AssertionError("ended without a key, with status %d" % game.returncode)
         os.write(master, b"x")

@@ -22,14 +22,12 @@ import time
 
 # No compiled copy of the shared module is left in the source tree.
 sys.dont_write_bytecode = True
-from game_harness import PROMPTS, game_command  # noqa: E402
+from game_harness import LIMIT, PROMPTS, game_command, wait_for_state  # noqa: E402
 
 GAME, CLOCK_LIBRARY = sys.argv[1], sys.argv[2]
 # A terminal keeps no blank at the end of what it shows.
 MODE, BEGIN, MENU, COMMAND, PAUSE = (
     PROMPTS[name].rstrip() for name in ("mode", "begin", "menu", "command", "lastKey"))
-# Only a hang takes this long, even on a busy machine or under the sanitizers.
-LIMIT = 120.0
 
 
 def read_until(master, wanted, seconds=LIMIT):
@@ -94,19 +92,6 @@ def end_at_pause_with(sig):
 
 
 PROMPT = b"shell-ready$"
-
-
-def process_state(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        return stat.read().rsplit(")", 1)[1].split()[0]
-
-
-def wait_for_state(pid, wanted, what):
-    deadline = time.monotonic() + LIMIT
-    while process_state(pid) != wanted:
-        if time.monotonic() > deadline:
-            raise AssertionError("the game was not %s" % what)
-        time.sleep(0.01)
 
 
 def start_shell():

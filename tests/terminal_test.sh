@@ -17,8 +17,9 @@ fail() {
     exit 1
 }
 
-# Only a hang takes this long, even on a busy machine or under the sanitizers.
-limit=120
+# Only a hang takes this long: the limit CTest gives this build's kind of
+# run, or a native run's.
+limit=${TARNHOLD_HANG_SECONDS:-$(sed -n 's/^native //p' "$(dirname "$0")/hang_limits.txt")}
 
 session=
 # shellcheck source=tests/tmux_play.sh
@@ -31,6 +32,17 @@ wait_for_file() {
         sleep 0.05
     done
     fail "$2 within $limit s"
+}
+
+wait_for_key_mode_or_end() {
+    local tty end=$((SECONDS + limit))
+    tty=$(tmux -L "$socket" display-message -p -t "$session" '#{pane_tty}')
+    while [ $SECONDS -lt $end ]; do
+        [ -e "$work/status" ] && return 0
+        case " $(stty -F "$tty" -a 2>/dev/null) " in *" -icanon "*) return 0 ;; esac
+        sleep 0.05
+    done
+    fail "the terminal was not in single-key mode within $limit s"
 }
 
 start_game() {
@@ -59,7 +71,9 @@ start_game 1
 build_a_house_in_mode 1
 end_turns_until_the_last_key
 screen | grep -q "Your population has fallen to zero. Game over." || fail "no game over"
-sleep 0.3
+# The terminal in single-key mode says that the game reads its key; a game
+# that did not wait would end, and say so in the status file.
+wait_for_key_mode_or_end
 [ ! -e "$work/status" ] || fail "the pause did not wait for a key"
 type_keys q
 check_terminal_restored "the pause"

@@ -11,9 +11,8 @@ exe=$1
 work=$(mktemp -d)
 socket="tarnhold-wine-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-# Only a hang takes this long: Wine in a new prefix first sets it up, which
-# can take minutes on a busy machine.
-limit=300
+# Only a hang takes this long under Wine.
+limit=$(sed -n 's/^wine //p' "$(dirname "$0")/hang_limits.txt")
 
 fail() {
     echo "FAIL: $*"
@@ -37,8 +36,16 @@ build_a_house_in_mode 2
 echo "wine console: a house built, answering prompt by prompt"
 end_turns_until_the_last_key
 screen | grep -q -e "Game over." -e "FINAL SCORE REPORT" || fail "no end of the game"
-sleep 1
+# Asleep and still there, the game waits for the key: Wine names its process
+# after the program. A game that did not wait would end, and say so in the
+# status file.
+end=$((SECONDS + limit))
+until [ -e "$work/status" ] || [ "$(ps -o stat= -C tarnhold.exe | cut -c1)" = S ]; do
+    [ $SECONDS -lt $end ] || fail "the game was not waiting for the last key within $limit s"
+    sleep 0.05
+done
 [ ! -e "$work/status" ] || fail "the game ended without waiting for the last key"
+pgrep -x tarnhold.exe >/dev/null || fail "the game ended without waiting for the last key"
 # One key, no Enter: a read of a line would go on waiting.
 type_keys q
 end=$((SECONDS + limit))
