@@ -69,7 +69,8 @@ def run_with_output(output, endless):
     with tempfile.TemporaryFile() as script:
         script.write(SHORT_GAME)
         script.seek(0)
-        game = subprocess.Popen(game_command(CLOCK_LIBRARY, GAME), stdin=feeder.stdout if feeder else script,
+        game = subprocess.Popen(game_command(CLOCK_LIBRARY, GAME),
+                                stdin=feeder.stdout if feeder else script,
                                 stderr=subprocess.PIPE, env=ENV, **options)
         if to_close is not None:
             os.close(to_close)
@@ -128,8 +129,9 @@ def read_errors():
     ]
     try:
         for name, options, status, line, output_end in inputs:
-            game = subprocess.run(game_command(CLOCK_LIBRARY, GAME), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  env=ENV, timeout=LIMIT, check=False, **options)
+            game = subprocess.run(game_command(CLOCK_LIBRARY, GAME), stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, env=ENV, timeout=LIMIT, check=False,
+                                  **options)
             what = "standard input %s" % name
             check(game.returncode == status, "%s: status %d, not %d" % (
                 what, game.returncode, status))
@@ -148,7 +150,8 @@ def play_measured(typed):
     GNU time measures the game: a child forked from this test would count the
     test's own memory, the long input with it, as its peak."""
     with tempfile.NamedTemporaryFile() as report:
-        game = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report.name] + game_command(CLOCK_LIBRARY, GAME),
+        timed = ["/usr/bin/time", "-f", "%M", "-o", report.name]
+        game = subprocess.Popen(timed + game_command(CLOCK_LIBRARY, GAME),
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=ENV)
         try:
             output, _ = game.communicate(typed, timeout=LIMIT)

@@ -85,7 +85,8 @@ def wait_for_full_pipe(fd):
     deadline = time.monotonic() + LIMIT
     while unread(fd) < size:
         if time.monotonic() > deadline:
-            raise AssertionError("the pipe held %d of %d bytes after %d s" % (unread(fd), size, LIMIT))
+            raise AssertionError("the pipe held %d of %d bytes after %d s"
+                                 % (unread(fd), size, LIMIT))
         time.sleep(0.01)
 
 
