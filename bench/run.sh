@@ -57,6 +57,8 @@ echo "game built by the $preset preset"
 printf '| workload | commands | output | wall s | commands/s | peak RSS KiB | writes | cat s | echo s | echo RSS KiB |\n'
 printf '|---|---|---|---|---|---|---|---|---|---|\n'
 report=""
+# Each workload's figures, by its name, for the checks below.
+declare -A writes_of output_of time_of cat_of rss_of echo_rss_of
 for name in score one_turn; do
     input=$work/$name.txt
     "$game" <"$input" >"$work/$name.out"
@@ -73,14 +75,19 @@ for name in score one_turn; do
         "$out_bytes" "$t_game" "$rate" "$rss_game" "$n_writes" "$t_cat" "$t_echo" "$rss_echo"
     report+="$name: writes $n_writes for $out_bytes bytes of output;"
     report+=" time $t_game s against cat $t_cat s; RSS $rss_game KiB against $rss_echo KiB"$'\n'
-    eval "w_$name=$n_writes o_$name=$out_bytes t_$name=$t_game c_$name=$t_cat r_$name=$rss_game e_$name=$rss_echo"
+    writes_of[$name]=$n_writes output_of[$name]=$out_bytes time_of[$name]=$t_game
+    cat_of[$name]=$t_cat rss_of[$name]=$rss_game echo_rss_of[$name]=$rss_echo
 done
 echo
 printf '%s' "$report"
-check "score: at most one write per 4 KiB of output" "w_score * 4096 <= o_score + 4096"
-check "one turn: at most one write per 4 KiB of output" "w_one_turn * 4096 <= o_one_turn + 4096"
-# shellcheck disable=SC2154 # both are set by the eval in the loop above
-check "one turn: within 3 times the cat floor" "$(calc "$t_one_turn <= 3 * $c_one_turn")" measured
-check "score: peak memory within 1.2 times the echo program's" "r_score * 10 <= e_score * 12" measured
-check "one turn: peak memory within 1.2 times the echo program's" "r_one_turn * 10 <= e_one_turn * 12" measured
+for name in score one_turn; do
+    check "${name//_/ }: at most one write per 4 KiB of output" \
+        "${writes_of[$name]} * 4096 <= ${output_of[$name]} + 4096"
+done
+check "one turn: within 3 times the cat floor" \
+    "$(calc "${time_of[one_turn]} <= 3 * ${cat_of[one_turn]}")" measured
+for name in score one_turn; do
+    check "${name//_/ }: peak memory within 1.2 times the echo program's" \
+        "${rss_of[$name]} * 10 <= ${echo_rss_of[$name]} * 12" measured
+done
 exit $failed
