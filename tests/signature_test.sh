@@ -14,7 +14,7 @@ fail() {
     exit 1
 }
 
-# What the README tells a player to run, in the download's folder: prints
+# What docs/releasing.md tells a player to run, in the download's folder: prints
 # "signature" or "sums" for the step that refuses, nothing when all passes.
 check() {
     local dir=$1 key=$2
