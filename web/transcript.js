@@ -1,6 +1,8 @@
 // The transcript: the game's output and the player's echoed lines, drawn as
 // a terminal draws them. New text is appended, never redrawn, so a long game
 // costs nothing more per answer, and a screen reader hears only what is new.
+// The lines stand in blocks of a few hundred, each laid out on its own, so
+// that an answer lays out only the newest block, whatever the game's length.
 
 // Like a terminal, the page keeps the last lines only: the oldest go a
 // thousand at a time once there are more than this. What is kept depends on
@@ -8,6 +10,8 @@
 // exactly the lines it showed before.
 const scrollbackLines = 10000;
 const dropStep = 1000;
+// The lines of a block: a new one starts at the first line end after them.
+const blockLines = 200;
 
 // Control characters other than the line end and the tab, which an answer
 // may hold (a paste, mostly), are shown as their pictures (ESC as U+241B),
@@ -202,17 +206,43 @@ export function createTranscript(element) {
   // The same for all the text shown, drawn or not: the question asked.
   let question = '';
 
+  // The block new lines go to, and the line ends in it.
+  let block = null;
+  let blockEnds = 0;
+
+  function blockForPiece() {
+    const last = pieces[pieces.length - 1];
+    if (block === null || (blockEnds >= blockLines && last?.text.endsWith('\n'))) {
+      block = document.createElement('span');
+      block.className = 'lines';
+      blockEnds = 0;
+      element.appendChild(block);
+    }
+    return block;
+  }
+
   function addPiece(text, row) {
     const holder = row || directionControl.test(text)
       ? document.createElement('span')
       : document.createTextNode('');
-    const piece = { holder, row, text: '', lineEnds: 0 };
+    const piece = { holder, row, text: '', lineEnds: 0, block: blockForPiece() };
     if (row) {
       holder.className = 'row';
     }
     setPieceText(piece, text);
-    element.appendChild(holder);
+    blockEnds += piece.lineEnds;
+    piece.block.appendChild(holder);
     pieces.push(piece);
+  }
+
+  function removePiece(piece) {
+    piece.holder.remove();
+    if (piece.block.firstChild === null) {
+      piece.block.remove();
+      if (piece.block === block) {
+        block = null;
+      }
+    }
   }
 
   // Draws whole lines as runs of prose and runs of rows. The first line may
@@ -230,7 +260,7 @@ export function createTranscript(element) {
         const last = pieces[pieces.length - 1];
         if (last.text.length <= left) {
           left -= last.text.length;
-          last.holder.remove();
+          removePiece(last);
           pieces.pop();
         } else {
           setPieceText(last, last.text.slice(0, -left));
@@ -273,7 +303,7 @@ export function createTranscript(element) {
     const drawn = pieces.length;
     const { whole, rest } = cutOldest([...pieces, { text: pending, lineEnds: pendingLines }], cut);
     for (const piece of pieces.splice(0, Math.min(whole, drawn))) {
-      piece.holder.remove();
+      removePiece(piece);
     }
     if (whole > drawn) {
       pending = '';
@@ -325,6 +355,7 @@ export function createTranscript(element) {
   // dropped already.
   function clear(linesBefore = 0) {
     element.textContent = '';
+    block = null;
     pieces.length = 0;
     written = linesBefore;
     dropped = linesBefore;

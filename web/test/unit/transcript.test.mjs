@@ -113,6 +113,10 @@ class FakeElement extends FakeNode {
     if (text !== '') this.appendChild(new FakeText(text));
   }
 
+  get firstChild() {
+    return this.children[0] ?? null;
+  }
+
   get scrollHeight() {
     return this.children.length;
   }
