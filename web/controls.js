@@ -137,12 +137,15 @@ export function setUpSave(button, transcriptText) {
 // panel shows the table as the transcript draws it, and follows it while
 // it is open. The button leaves the focus in the answer line.
 export function setUpLastTable(button, panel, transcriptElement) {
+  // The transcript's lines stand in blocks: the newest block with a table.
   function lastTable() {
-    let row = transcriptElement.lastElementChild;
-    while (row && !row.classList.contains('table')) {
-      row = row.previousElementSibling;
+    for (let lines = transcriptElement.lastElementChild; lines; lines = lines.previousElementSibling) {
+      const tables = lines.querySelectorAll('.table');
+      if (tables.length > 0) {
+        return tables[tables.length - 1];
+      }
     }
-    return row;
+    return null;
   }
   function refresh() {
     const table = lastTable();
@@ -158,7 +161,7 @@ export function setUpLastTable(button, panel, transcriptElement) {
     if (!panel.hidden) {
       refresh();
     }
-  }).observe(transcriptElement, { childList: true });
+  }).observe(transcriptElement, { childList: true, subtree: true });
 }
 
 // The page is as tall as the part of the window that can be seen, so that

@@ -60,6 +60,9 @@ const notices = {
   dropped: 'The kept game could not be used, so a new game has started.',
   kept: 'Your game was kept: it goes on where you left it.',
   unsaved: 'This browser does not let the page keep the game: it goes on, but a reload will start a new one.',
+  refused: 'This browser no longer lets the page keep the game: it goes on, but a reload goes back to where it was last kept.',
+  fullNew: 'The browser\'s storage for this site is full, so the game is not being kept: it goes on, but a reload will start a new one.',
+  full: 'The browser\'s storage for this site is full, so the game is no longer being kept: it goes on, but a reload goes back to where it was last kept.',
   cut: `A line is at most ${longestLine.toLocaleString('en')} characters: the rest was cut.`,
   failed: 'The kept game could not be brought back, so a new game has started.',
   replaying: 'Bringing your game back…',
@@ -72,28 +75,40 @@ const notices = {
 // (after Play again, or a replay that could not be used) hears no more.
 let game = null;
 
-// Says once that the game cannot be kept, when a change to its record was
-// not saved.
-function kept(saved) {
-  if (!saved && !game.unsavedSaid) {
-    game.unsavedSaid = true;
-    say(notices.unsaved);
+// What to say when the game's record could not be stored, given why (the
+// keeper tells each failure once, until a save succeeds again), or '' when
+// there is nothing to say.
+function unsavedNotice(failure) {
+  if (failure === null) {
+    return '';
+  }
+  const earlier = game.keeper.hasStored();
+  if (failure === 'full') {
+    return earlier ? notices.full : notices.fullNew;
+  }
+  return earlier ? notices.refused : notices.unsaved;
+}
+
+function kept(failure) {
+  const text = unsavedNotice(failure);
+  if (text !== '') {
+    say(text);
   }
 }
 
 // Lines the player submits at once: each is echoed, kept in the record and
 // typed into the game, in order.
 function submitLines(typed) {
-  say('');
   const bound = typed.map(boundLine);
   const lines = bound.map((taken) => taken.text);
   for (const text of lines) {
     game.history.remember(text);
   }
-  kept(game.keeper.add(lines, game.written));
+  const said = [unsavedNotice(game.keeper.add(lines, game.written))];
   if (bound.some((taken) => taken.cut)) {
-    say(notices.cut);
+    said.push(notices.cut);
   }
+  say(said.filter((text) => text !== '').join(' '));
   transcript.show(lines.map((text) => text + '\n').join(''));
   game.input.addLines(lines);
 }
@@ -401,7 +416,6 @@ function startGame(keeper, record, noticeText) {
     over: false,
     started: false, // the game has written its first output
     failed: false,
-    unsavedSaid: false,
     decoder: new TextDecoder(),
   };
   game = current;

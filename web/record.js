@@ -227,11 +227,22 @@ function removeStored(key) {
   }
 }
 
+// Why a record could not be stored: the storage is full (its quota is
+// spent), or the browser refuses the page any storage.
+function failureOf(error) {
+  return error?.name === 'QuotaExceededError' || error?.name === 'NS_ERROR_DOM_QUOTA_REACHED'
+    ? 'full'
+    : 'refused';
+}
+
 // Keeps one game's record: the lines submitted, each with where it was
 // echoed, and how it ended. It is saved after each change, and kept when
 // the game is over, so that the finished game stays until the player starts
-// another; drop() removes it then. A change returns false once storage has
-// failed; the game then goes on unsaved, and its stale record is removed.
+// another; drop() removes it then. A record that cannot be stored leaves the
+// one stored before as it was: a reload goes back to it, which is better
+// than a new game. Each save is tried anew; a change returns the cause
+// ('full' or 'refused') of the first failure after a success (or since the
+// game started), so that the page says it once, and null otherwise.
 // Without a name given, the game gets a new one.
 function keepRecord(build, clock, record = { lines: [], echoes: [] }, name = newName()) {
   let { id, release } = name;
@@ -244,26 +255,30 @@ function keepRecord(build, clock, record = { lines: [], echoes: [] }, name = new
     ...(record.inputEnded && { inputEnded: true }),
     ...(record.ended && { ended: true }),
   };
-  let failed = false;
+  // Whether a record of this game is stored (one taken up is), and whether
+  // the last save failed.
+  let stored = record.lines.length > 0 || record.inputEnded === true;
+  let failing = false;
   function save() {
-    if (failed) {
-      return false;
-    }
     try {
       const store = localStore();
       if (store === null) {
         throw new Error('no storage');
       }
       store.setItem(recordKey(id), JSON.stringify(kept));
-      return true;
-    } catch {
-      failed = true;
-      removeStored(recordKey(id));
-      return false;
+      stored = true;
+      failing = false;
+      return null;
+    } catch (error) {
+      const said = failing;
+      failing = true;
+      return said ? null : failureOf(error);
     }
   }
   return {
     clock,
+    // Whether a reload would find an earlier state of this game.
+    hasStored: () => stored,
     // Whether a change to the stored item under this key, seen in another
     // tab's storage event, is a change to this record.
     isMine: (key) => key === recordKey(id),
@@ -272,6 +287,7 @@ function keepRecord(build, clock, record = { lines: [], echoes: [] }, name = new
     rename() {
       release();
       ({ id, release } = newName());
+      stored = false;
       return save();
     },
     // The lines submitted at once, all echoed where the output stands.

@@ -1,6 +1,8 @@
 // The transcript: the game's output and the player's echoed lines, drawn as
 // a terminal draws them. New text is appended, never redrawn, so a long game
 // costs nothing more per answer, and a screen reader hears only what is new.
+// The lines stand in blocks of a few hundred, each laid out on its own, so
+// that an answer lays out only the newest block, whatever the game's length.
 
 // Like a terminal, the page keeps the last lines only: the oldest go a
 // thousand at a time once there are more than this. What is kept depends on
@@ -8,6 +10,8 @@
 // exactly the lines it showed before.
 const scrollbackLines = 10000;
 const dropStep = 1000;
+// The lines of a block: a new one starts at the first line end after them.
+const blockLines = 200;
 
 // Control characters other than the line end and the tab, which an answer
 // may hold (a paste, mostly), are shown as their pictures (ESC as U+241B),
@@ -49,6 +53,31 @@ function cellsOf(line) {
   return cells;
 }
 
+// A character that sets the direction of the text after it (an override,
+// an embedding, an isolate or a mark) stands in an isolate of its own, which
+// ends its effect: a name given in the game cannot reorder the line it
+// stands on, nor the lines after it. The text is still the game's, byte for
+// byte.
+const directionControl = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/;
+const directionControls = /([\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]+)/;
+
+function appendText(holder, text) {
+  if (!directionControl.test(text)) {
+    holder.appendChild(document.createTextNode(text));
+    return;
+  }
+  for (const [at, part] of text.split(directionControls).entries()) {
+    if (at % 2 === 1) {
+      const isolate = document.createElement('span');
+      isolate.className = 'isolate';
+      isolate.textContent = part;
+      holder.appendChild(isolate);
+    } else if (part !== '') {
+      holder.appendChild(document.createTextNode(part));
+    }
+  }
+}
+
 // Fills a row's element with its lines, each line's cells in spans of their
 // own and its line end after them.
 function fillRow(holder, text) {
@@ -61,7 +90,7 @@ function fillRow(holder, text) {
     for (const text of cells) {
       const cell = document.createElement('span');
       cell.className = 'cell';
-      cell.textContent = text;
+      appendText(cell, text);
       holder.appendChild(cell);
     }
     if (body !== line) {
@@ -71,14 +100,18 @@ function fillRow(holder, text) {
   holder.classList.toggle('table', table);
 }
 
-// A piece's text: a text node's, or a row's, drawn in cells.
+// A piece's text: a text node's; or a span's, a row's drawn in cells, or
+// prose that holds a direction control.
 function setPieceText(piece, text) {
   piece.text = text;
   piece.lineEnds = countLineEnds(text);
   if (piece.row) {
     fillRow(piece.holder, text);
-  } else {
+  } else if (piece.holder.nodeType === 3) {
     piece.holder.data = text;
+  } else {
+    piece.holder.textContent = '';
+    appendText(piece.holder, text);
   }
 }
 
@@ -106,24 +139,54 @@ export function droppedLines(written) {
     : Math.floor((written - scrollbackLines) / dropStep) * dropStep;
 }
 
+// The scrollback's one rule, for the transcript on screen and for a game
+// replayed out of sight alike: given the text kept, in pieces oldest first,
+// each { text, lineEnds }, the oldest lines to drop go with every piece
+// that ends before the last of them. Returns { whole, rest }: how many
+// pieces go whole, and the text the next piece keeps, or null when it
+// keeps all of it. A piece without a line end (a question left open) that
+// stands before the last line dropped goes with it.
+export function cutOldest(pieces, lines) {
+  let left = lines;
+  let whole = 0;
+  while (left > 0 && whole < pieces.length) {
+    const piece = pieces[whole];
+    if (piece.lineEnds >= left) {
+      const rest = dropLines(piece.text, left);
+      return rest === '' ? { whole: whole + 1, rest: null } : { whole, rest };
+    }
+    left -= piece.lineEnds;
+    whole += 1;
+  }
+  return { whole, rest: null };
+}
+
 // The same scrollback as plain text, for a game replayed out of sight: it
 // keeps what the transcript would keep, and no more, however long the game.
 // dropped() is the count of lines it no longer keeps.
 export function createScrollbackText() {
-  let kept = '';
+  const pieces = [];
   let written = 0;
   let dropped = 0;
   return {
     add(text) {
-      kept += text;
-      written += countLineEnds(text);
+      if (text === '') {
+        return;
+      }
+      const lineEnds = countLineEnds(text);
+      pieces.push({ text, lineEnds });
+      written += lineEnds;
       const cut = droppedLines(written) - dropped;
       if (cut > 0) {
-        kept = dropLines(kept, cut);
+        const { whole, rest } = cutOldest(pieces, cut);
+        pieces.splice(0, whole);
+        if (rest !== null) {
+          pieces[0] = { text: rest, lineEnds: countLineEnds(rest) };
+        }
         dropped += cut;
       }
     },
-    text: () => kept,
+    text: () => pieces.map((piece) => piece.text).join(''),
     dropped: () => dropped,
   };
 }
@@ -135,7 +198,6 @@ export function createTranscript(element) {
   // Line ends written since the game started: dropped, drawn or pending.
   let written = 0;
   let dropped = 0;
-  let drawnLines = 0;
   let pending = '';
   let pendingLines = 0;
   let drawPending = false;
@@ -144,15 +206,43 @@ export function createTranscript(element) {
   // The same for all the text shown, drawn or not: the question asked.
   let question = '';
 
+  // The block new lines go to, and the line ends in it.
+  let block = null;
+  let blockEnds = 0;
+
+  function blockForPiece() {
+    const last = pieces[pieces.length - 1];
+    if (block === null || (blockEnds >= blockLines && last?.text.endsWith('\n'))) {
+      block = document.createElement('span');
+      block.className = 'lines';
+      blockEnds = 0;
+      element.appendChild(block);
+    }
+    return block;
+  }
+
   function addPiece(text, row) {
-    const holder = row ? document.createElement('span') : document.createTextNode('');
-    const piece = { holder, row, text: '', lineEnds: 0 };
+    const holder = row || directionControl.test(text)
+      ? document.createElement('span')
+      : document.createTextNode('');
+    const piece = { holder, row, text: '', lineEnds: 0, block: blockForPiece() };
     if (row) {
       holder.className = 'row';
     }
     setPieceText(piece, text);
-    element.appendChild(holder);
+    blockEnds += piece.lineEnds;
+    piece.block.appendChild(holder);
     pieces.push(piece);
+  }
+
+  function removePiece(piece) {
+    piece.holder.remove();
+    if (piece.block.firstChild === null) {
+      piece.block.remove();
+      if (piece.block === block) {
+        block = null;
+      }
+    }
   }
 
   // Draws whole lines as runs of prose and runs of rows. The first line may
@@ -163,11 +253,19 @@ export function createTranscript(element) {
     const firstEnd = text.indexOf('\n');
     const first = firstEnd === -1 ? text : text.slice(0, firstEnd);
     if (openLine !== '' && aligned.test(openLine + first) && !aligned.test(openLine)) {
-      const last = pieces[pieces.length - 1];
-      setPieceText(last, last.text.slice(0, -openLine.length));
-      if (last.text === '') {
-        last.holder.remove();
-        pieces.pop();
+      // The open line may stand in more than one piece, drawn in frames
+      // of its own.
+      let left = openLine.length;
+      while (left > 0 && pieces.length > 0) {
+        const last = pieces[pieces.length - 1];
+        if (last.text.length <= left) {
+          left -= last.text.length;
+          removePiece(last);
+          pieces.pop();
+        } else {
+          setPieceText(last, last.text.slice(0, -left));
+          left = 0;
+        }
       }
       text = openLine + text;
       openLine = '';
@@ -195,32 +293,41 @@ export function createTranscript(element) {
     openLine = lastEnd === -1 ? openLine + text : text.slice(lastEnd + 1);
   }
 
+  // Drops the oldest lines, drawn or still to draw, once more are written
+  // than the scrollback keeps.
   function keepScrollback() {
-    let drop = droppedLines(written) - dropped;
-    while (drop > 0 && pieces.length > 0) {
-      const oldest = pieces[0];
-      const lines = Math.min(drop, oldest.lineEnds);
-      if (lines === oldest.lineEnds && oldest.text.endsWith('\n')) {
-        oldest.holder.remove();
-        pieces.shift();
-      } else {
-        setPieceText(oldest, dropLines(oldest.text, lines));
-      }
-      drop -= lines;
-      dropped += lines;
-      drawnLines -= lines;
+    const cut = droppedLines(written) - dropped;
+    if (cut <= 0) {
+      return;
     }
+    const drawn = pieces.length;
+    const { whole, rest } = cutOldest([...pieces, { text: pending, lineEnds: pendingLines }], cut);
+    for (const piece of pieces.splice(0, Math.min(whole, drawn))) {
+      removePiece(piece);
+    }
+    if (whole > drawn) {
+      pending = '';
+      pendingLines = 0;
+    } else if (rest !== null && whole < drawn) {
+      setPieceText(pieces[0], rest);
+    } else if (rest !== null) {
+      pending = rest;
+      pendingLines = countLineEnds(rest);
+    }
+    if (pieces.length === 0) {
+      openLine = '';
+    }
+    dropped += cut;
   }
 
   function draw() {
     drawPending = false;
     if (pending !== '') {
       addLines(pending);
-      drawnLines += pendingLines;
       pending = '';
       pendingLines = 0;
-      keepScrollback();
     }
+    keepScrollback();
     element.scrollTop = element.scrollHeight;
   }
 
@@ -233,19 +340,10 @@ export function createTranscript(element) {
     written += lineEnds;
     pending += text;
     pendingLines += lineEnds;
-    // A flood of output is cut before it is drawn: once the text waiting
-    // holds more lines than are ever shown, nothing drawn before stays, and
-    // what would be dropped is never drawn at all.
+    // A flood of output is cut before it is drawn: what would be dropped
+    // is never drawn at all.
     if (pendingLines >= scrollbackLines + dropStep) {
-      element.textContent = '';
-      pieces.length = 0;
-      openLine = '';
-      dropped += drawnLines;
-      drawnLines = 0;
-      const cut = droppedLines(written) - dropped;
-      pending = dropLines(pending, cut);
-      pendingLines -= cut;
-      dropped += cut;
+      keepScrollback();
     }
     if (!drawPending) {
       drawPending = true;
@@ -257,10 +355,10 @@ export function createTranscript(element) {
   // dropped already.
   function clear(linesBefore = 0) {
     element.textContent = '';
+    block = null;
     pieces.length = 0;
     written = linesBefore;
     dropped = linesBefore;
-    drawnLines = 0;
     pending = '';
     pendingLines = 0;
     openLine = '';

@@ -201,6 +201,102 @@ test('Ctrl-D on an empty line ends the input as at a console', async () => {
   await context.close();
 });
 
+// A score game that views its figures often: some 13,000 lines, past the
+// scrollback bound of 11,000 twice.
+function viewingGameLines() {
+  const lines = ['2', ''];
+  for (let turn = 0; turn < 100; turn += 1) lines.push('', 'v', 'h', '2', 'y', ...Array(7).fill('v'), 'z');
+  return lines;
+}
+
+// Answers each line in the page once the game asks for it and the page has
+// drawn the question, as a player does: never typed ahead. Sets
+// window.tarnholdPaced to 'done' when all are answered and the game asks
+// again or waits for its last key, or to what went wrong.
+function answerPaced(lines) {
+  const line = document.getElementById('line');
+  const asking = () => new Promise((done) => {
+    const check = () => {
+      if (['reading', 'key', 'ended', 'failed'].includes(document.body.dataset.state)) {
+        requestAnimationFrame(() => done(document.body.dataset.state));
+      } else {
+        setTimeout(check, 0);
+      }
+    };
+    check();
+  });
+  window.tarnholdPaced = 'answering';
+  (async () => {
+    for (const [at, text] of lines.entries()) {
+      const state = await asking();
+      if (state !== 'reading') {
+        window.tarnholdPaced = `the game is ${state} before line ${at}`;
+        return;
+      }
+      line.value = text;
+      line.form.requestSubmit();
+      // The page takes the line at once and runs the game.
+      if (document.body.dataset.state === 'reading') {
+        window.tarnholdPaced = `line ${at} was not taken`;
+        return;
+      }
+    }
+    await asking();
+    window.tarnholdPaced = 'done';
+  })();
+}
+
+// The transcript a terminal with the page's scrollback shows for the game's
+// output with the lines echoed where the record says: the oldest lines go a
+// thousand at a time once more than 11,000 are written.
+function scrolledBack(output, lines, echoes) {
+  let text = '';
+  let from = 0;
+  for (const [at, echo] of echoes.entries()) {
+    text += output.slice(from, echo) + lines[at] + '\n';
+    from = echo;
+  }
+  text += output.slice(from);
+  const written = text.split('\n').length - 1;
+  const dropped = written < 11000 ? 0 : Math.floor((written - 10000) / 1000) * 1000;
+  let start = 0;
+  for (let left = dropped; left > 0; left -= 1) start = text.indexOf('\n', start) + 1;
+  return { text: text.slice(start), dropped };
+}
+
+test('a long game answered one question at a time keeps answering past the scrollback, and a reload shows the same', async () => {
+  const lines = linesToLastKey(viewingGameLines());
+  // Most of the game typed ahead, the last 300 answers paced, over two
+  // trims of the scrollback.
+  const typed = ahead(lines.slice(0, lines.length - 300));
+  const paced = lines.slice(lines.length - 300);
+  const { tab, context } = await openGame({ clock: clockSeconds });
+  await submit(tab, typed);
+  assert.equal(await state(tab), 'reading');
+  await tab.evaluate(answerPaced, paced);
+  await until(tab, () => window.tarnholdPaced !== 'answering', [], 240000);
+  assert.equal(await tab.evaluate(() => window.tarnholdPaced), 'done');
+  assert.equal(await state(tab), 'key');
+
+  const output = runNode([typed, ...paced].map((text) => `${text}\n`).join('')).slice(0, -1);
+  const record = await tab.evaluate(() => {
+    const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+    return JSON.parse(localStorage.getItem(key));
+  });
+  assert.deepEqual(record.lines, [typed, ...paced]);
+  const expected = scrolledBack(output, record.lines, record.echoes);
+  assert.ok(expected.dropped >= 2000, `only ${expected.dropped} lines dropped`);
+  const shown = await transcript(tab);
+  assert.ok(shown === expected.text, `the transcript differs from line ${
+    shown.slice(0, [...shown].findIndex((character, at) => character !== expected.text[at])).split('\n').length}`);
+
+  await tab.reload();
+  await waitFor(tab, 'key');
+  assert.ok((await transcript(tab)) === expected.text, 'the replay shows another transcript');
+  await noErrors(tab);
+  await context.close();
+});
+
 // A score game that builds, hunts and ends its turns, in three parts.
 function keptGameLines() {
   const lines = ['2', ''];

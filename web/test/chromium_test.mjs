@@ -84,7 +84,9 @@ async function inView(page) {
       rect.left >= box.left - 1 && rect.right <= box.right + 1;
     const screen = { top: 0, left: 0, bottom: visible.height, right: visible.width };
     const shown = document.getElementById('transcript');
-    const last = shown.lastChild.nodeType === Node.TEXT_NODE ? shown.lastChild : shown.lastChild.firstChild;
+    const texts = document.createTreeWalker(shown, NodeFilter.SHOW_TEXT);
+    let last = null;
+    while (texts.nextNode()) last = texts.currentNode;
     const range = document.createRange();
     range.setStart(last, Math.max(0, last.data.length - 10));
     range.setEnd(last, last.data.length);

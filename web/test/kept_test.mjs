@@ -165,6 +165,64 @@ test('a line longer than the page takes is cut, and the page says so', async () 
   await context.close();
 });
 
+// Fills the site's storage with other keys until not one more character
+// fits.
+async function fillStorage(page) {
+  await page.evaluate(() => {
+    let size = 1 << 20;
+    for (let at = 0; size > 0; at += 1) {
+      try {
+        localStorage.setItem(`filler ${at}`, 'x'.repeat(size));
+      } catch {
+        size = Math.floor(size / 2);
+      }
+    }
+  });
+}
+
+const freeStorage = (page) => page.evaluate(() => {
+  for (const key of Object.keys(localStorage)) if (key.startsWith('filler ')) localStorage.removeItem(key);
+});
+
+const keptLines = (page) => page.evaluate(() => {
+  const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+  return JSON.parse(localStorage.getItem(key)).lines;
+});
+
+test('a full storage keeps the last game stored, and the page says so once each time saving stops', async () => {
+  const { page, errors, context } = await openGame();
+  await toCommandPrompt(page);
+  await fillStorage(page);
+  await submit(page, 'v');
+  assert.match(await notice(page), /^The browser's storage for this site is full, .* where it was last kept\.$/);
+  assert.deepEqual(await keptLines(page), ['2', '', ''], 'the stored game is not the last one stored');
+  await submit(page, 'v');
+  assert.equal(await notice(page), '', 'said again while saving still fails');
+
+  // Room again: the whole game is stored, and said nothing of.
+  await freeStorage(page);
+  await submit(page, 'h');
+  assert.equal(await notice(page), '');
+  assert.deepEqual(await keptLines(page), ['2', '', '', 'v', 'v', 'h']);
+  const keptShown = await transcript(page);
+
+  // Full again, on a line that is also cut: both are said.
+  await fillStorage(page);
+  await submit(page, '2'.repeat(5000));
+  const said = await notice(page);
+  assert.match(said, /storage for this site is full/);
+  assert.match(said, /A line is at most 4,096 characters/);
+  assert.deepEqual(await keptLines(page), ['2', '', '', 'v', 'v', 'h']);
+
+  await page.reload();
+  await waitFor(page, 'reading');
+  assert.equal(await transcript(page), keptShown, 'the game did not come back where it was last kept');
+  assert.match(await notice(page), /^Your game was kept/);
+  await freeStorage(page);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('two builds served from two folders of one host keep their own games', async () => {
   const folders = await serveFolders({ '/v1/': site, '/v2/': site });
   // The second folder holds another build of the game.
