@@ -89,6 +89,16 @@ add_custom_command(OUTPUT ${site_dir}/rules.html
   COMMENT "Making the rules page from the manual page"
   VERBATIM)
 
+# The page's script, page.js and the modules it imports, as one file.
+file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.js)
+set(page_bundle ${PROJECT_BINARY_DIR}/page-bundle.js)
+add_custom_command(OUTPUT ${page_bundle}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/web -DENTRY=page.js -DOUTPUT=${page_bundle}
+    -P ${PROJECT_SOURCE_DIR}/web/bundle.cmake
+  DEPENDS ${page_modules} ${PROJECT_SOURCE_DIR}/web/bundle.cmake
+  COMMENT "Making the page's script one file"
+  VERBATIM)
+
 # page.js and sw.js, stamped with the versions of the game and of the site.
 set(kept_files ${copied_files} rules.html icon-192.png icon-512.png page.js tarnhold.js
   tarnhold.wasm)
@@ -96,8 +106,8 @@ list(JOIN kept_files "," kept_list)
 list(TRANSFORM copied_files PREPEND ${site_dir}/ OUTPUT_VARIABLE copied_paths)
 add_custom_command(OUTPUT ${site_dir}/page.js ${site_dir}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${site_dir} -DSOURCE=${PROJECT_SOURCE_DIR}/web
-    -DFILES=${kept_list} -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
-  DEPENDS tarnhold ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/sw.js
+    -DPAGE=${page_bundle} -DFILES=${kept_list} -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
+  DEPENDS tarnhold ${page_bundle} ${PROJECT_SOURCE_DIR}/web/sw.js
     ${PROJECT_SOURCE_DIR}/web/stamp.cmake ${copied_paths} ${icons} ${site_dir}/rules.html
   COMMENT "Stamping the site with its version"
   VERBATIM)
