@@ -4,7 +4,8 @@
 # page then fetches and evaluates one module instead of six, and the
 # browser has it before it knows any other is needed. The modules share
 # one scope here, so a name declared at the top of two of them stops the
-# build.
+# build. A line that starts with // is a comment: the page's scripts have
+# no string of several lines for one of its lines to be taken for one.
 # Usage: cmake -DSOURCE=web-folder -DENTRY=page.js -DOUTPUT=file -P bundle.cmake
 
 set(bundled "")
