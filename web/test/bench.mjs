@@ -11,7 +11,7 @@
 // Environment: SITE_DIR (served here, with the blank page), NODE_GAME,
 // NATIVE_GAME, CHROMIUM, SCRIPT (the game's answers, one a line).
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
@@ -47,23 +47,21 @@ const browser = await puppeteer.launch({
 const drawn = () => new Promise((done) => requestAnimationFrame(() => done()));
 
 // The site and a blank page from one server, as a static host serves them:
-// compressed with gzip where it pays, each response fresh (no-cache), so
-// that a second visit is the service worker's. The blank page is the floor:
-// what any page costs to load and draw here.
+// compressed with gzip where it pays, ahead of time, so that no response
+// waits for it; each response fresh (no-cache), so that a second visit is
+// the service worker's. The blank page is the floor: what any page costs to
+// load and draw here.
 const siteDir = resolve(process.env.SITE_DIR);
 const blankPage = '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>blank</title></head><body></body></html>';
+const served = new Map([['/blank.html', Buffer.from(blankPage)]]);
+for (const name of readdirSync(siteDir)) {
+  served.set(`/site/${name}`, readFileSync(join(siteDir, name)));
+}
+served.set('/site/', served.get('/site/index.html'));
+const packed = new Map([...served].map(([path, bytes]) => [path, gzipSync(bytes, { level: 9 })]));
 const server = createServer((request, response) => {
-  const path = new URL(request.url, 'http://here').pathname;
-  let bytes = null;
-  if (path === '/blank.html') {
-    bytes = Buffer.from(blankPage);
-  } else if (path.startsWith('/site/')) {
-    const file = join(siteDir, decodeURIComponent(path.slice('/site'.length)).replace(/\/$/, '/index.html'));
-    if (file.startsWith(siteDir) && existsSync(file) && statSync(file).isFile()) {
-      bytes = readFileSync(file);
-    }
-  }
-  if (bytes === null) {
+  const path = decodeURIComponent(new URL(request.url, 'http://here').pathname);
+  if (!served.has(path)) {
     response.writeHead(404).end();
     return;
   }
@@ -71,9 +69,10 @@ const server = createServer((request, response) => {
   const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache' };
   if (type !== 'image/png' && /\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
     headers['Content-Encoding'] = 'gzip';
-    bytes = gzipSync(bytes, { level: 9 });
+    response.writeHead(200, headers).end(packed.get(path));
+  } else {
+    response.writeHead(200, headers).end(served.get(path));
   }
-  response.writeHead(200, headers).end(bytes);
 });
 await new Promise((listening) => server.listen(0, '127.0.0.1', listening));
 const origin = `http://127.0.0.1:${server.address().port}`;
