@@ -259,6 +259,9 @@ for (const megabytes of [1, 5]) {
     }, line);
     await kept.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
   }
+  // The transcript is drawn at the next frame: its text, which the echoes
+  // are counted from, is whole once that frame is drawn.
+  await kept.evaluate(drawn);
   const size = await kept.evaluate((wanted) => {
     const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
     const record = JSON.parse(localStorage.getItem(key));
