@@ -63,7 +63,11 @@ const notices = {
   refused: 'This browser no longer lets the page keep the game: it goes on, but a reload goes back to where it was last kept.',
   fullNew: 'The browser\'s storage for this site is full, so the game is not being kept: it goes on, but a reload will start a new one.',
   full: 'The browser\'s storage for this site is full, so the game is no longer being kept: it goes on, but a reload goes back to where it was last kept.',
-  cut: `A line is at most ${longestLine.toLocaleString('en')} characters: the rest was cut.`,
+  // Formatted when first said: the first number formatting of a page
+  // costs more than the rest of its start.
+  get cut() {
+    return `A line is at most ${longestLine.toLocaleString('en')} characters: the rest was cut.`;
+  },
   failed: 'The kept game could not be brought back, so a new game has started.',
   replaying: 'Bringing your game back…',
   stopped: 'The game stopped on an error. Try again to bring it back where it was.',
@@ -391,6 +395,14 @@ function gameModule(current) {
         gameEnded();
       }
     }),
+    // The game's code, compiled once for every game the page starts.
+    instantiateWasm(imports, instantiated) {
+      gameCode
+        .then((code) => WebAssembly.instantiate(code, imports)
+          .then(guarded((instance) => instantiated(instance, code))))
+        .catch((error) => gameFailed(current, error));
+      return {};
+    },
     onAbort: (what) => gameFailed(current, what),
     print() {},
     printErr(text) {
@@ -452,6 +464,24 @@ again.addEventListener('click', (event) => {
   event.stopPropagation();
   game.keeper.drop();
   startGame(startRecord(build), null, '');
+});
+
+// The game's code is fetched and compiled while the page sets itself up
+// and finds a kept game, as the bytes come; a host that does not say that
+// it is WebAssembly gets it compiled once it has come whole.
+function compileGame() {
+  const code = () => fetch('tarnhold.wasm', { credentials: 'same-origin' });
+  return WebAssembly.compileStreaming(code()).catch(async () => {
+    const response = await code();
+    if (!response.ok) {
+      throw new Error(`tarnhold.wasm: status ${response.status}`);
+    }
+    return WebAssembly.compile(await response.arrayBuffer());
+  });
+}
+const gameCode = compileGame();
+gameCode.catch(() => {
+  // Said by the game that waits for it.
 });
 
 setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'),

@@ -3,12 +3,12 @@
 # page.js gets the build of the game (tarnhold.js and tarnhold.wasm), which
 # a kept game must have been played with; sw.js gets the site's files to
 # keep offline, each with its SHA-256, and a version made from all of them.
-# Usage: cmake -DSITE=... -DSOURCE=... -DFILES=a,b,c -P stamp.cmake
+# Usage: cmake -DSITE=... -DSOURCE=... -DPAGE=page.js -DFILES=a,b,c -P stamp.cmake
 file(SHA256 ${SITE}/tarnhold.wasm wasm_hash)
 file(SHA256 ${SITE}/tarnhold.js js_hash)
 string(SHA256 game_hash "${wasm_hash} ${js_hash}")
 string(SUBSTRING ${game_hash} 0 16 TARNHOLD_BUILD)
-configure_file(${SOURCE}/page.js ${SITE}/page.js @ONLY)
+configure_file(${PAGE} ${SITE}/page.js @ONLY)
 
 string(REPLACE "," ";" files "${FILES}")
 list(SORT files)

@@ -31,14 +31,21 @@ set(game_link_options
 # Asyncify saves and restores the stack of every function that may be on it
 # when a read waits for the player, and must assume that any call through a
 # pointer may lead there. The game reads only through the console's own
-# buffer, never through these, which only write, convert or format, or are
-# wide or C streams the game never uses: left as they are, they make the
-# game a sixth smaller to load.
-set(never_waiting
-  *wchar_t* *printf* __toread __uflow __fwritex fflush
-  std::__2::__stdoutbuf* std::__2::__stdinbuf* std::__2::codecvt* std::__2::locale*
-  std::__2::num_put* std::__2::money* std::__2::time_* std::__2::messages*
-  std::__2::collate* std::__2::numpunct*)
+# buffer, by the character buffer's calls of the C++ library
+# (std::basic_streambuf<char>, which is not listed here); the rest of that
+# library, and the C library's streams and formatting, only write, convert,
+# format or allocate, and are never below a read: instrumented, they would
+# make the wasm nearly twice as large. Names are matched from their start,
+# a return type first where the name has one.
+set(never_waiting *wchar_t* *printf* pop_arg __toread __uflow __fwritex fflush
+  __cxxabiv1::* operator.new* bool.std::__2::* int.std::__2::* void.std::__2::*
+  virtual.thunk.to.std::__2::*)
+foreach(part IN ITEMS basic_ostream basic_istream basic_ios ios_base basic_string
+    istreambuf_iterator ostreambuf_iterator unique_ptr ctype vector allocator __shared_count
+    num_get __num_get num_put __num_put money __money_put time_ __time_get messages collate
+    numpunct codecvt locale _MetaBase __stdoutbuf __stdinbuf)
+  list(APPEND never_waiting std::__2::${part}*)
+endforeach()
 list(JOIN never_waiting "," never_waiting)
 target_link_options(tarnhold PRIVATE ${game_link_options}
   "SHELL:-sASYNCIFY_REMOVE=[${never_waiting}]"
@@ -47,7 +54,7 @@ target_link_options(tarnhold PRIVATE ${game_link_options}
   -sFILESYSTEM=0
   -sMALLOC=emmalloc
   -sTEXTDECODER=2
-  -sINCOMING_MODULE_JS_API=[tarnholdClock,tarnholdWrite,tarnholdWaiting,tarnholdRead,tarnholdKey,tarnholdAsking,tarnholdEnded,onAbort,print,printErr]
+  -sINCOMING_MODULE_JS_API=[tarnholdClock,tarnholdWrite,tarnholdWaiting,tarnholdRead,tarnholdKey,tarnholdAsking,tarnholdEnded,instantiateWasm,onAbort,print,printErr]
   -sMODULARIZE=1
   -sEXPORT_NAME=createTarnhold
   --js-library ${PROJECT_SOURCE_DIR}/web/clock.js)
@@ -89,6 +96,16 @@ add_custom_command(OUTPUT ${site_dir}/rules.html
   COMMENT "Making the rules page from the manual page"
   VERBATIM)
 
+# The page's script, page.js and the modules it imports, as one file.
+file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.js)
+set(page_bundle ${PROJECT_BINARY_DIR}/page-bundle.js)
+add_custom_command(OUTPUT ${page_bundle}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/web -DENTRY=page.js -DOUTPUT=${page_bundle}
+    -P ${PROJECT_SOURCE_DIR}/web/bundle.cmake
+  DEPENDS ${page_modules} ${PROJECT_SOURCE_DIR}/web/bundle.cmake
+  COMMENT "Making the page's script one file"
+  VERBATIM)
+
 # page.js and sw.js, stamped with the versions of the game and of the site.
 set(kept_files ${copied_files} rules.html icon-192.png icon-512.png page.js tarnhold.js
   tarnhold.wasm)
@@ -96,8 +113,8 @@ list(JOIN kept_files "," kept_list)
 list(TRANSFORM copied_files PREPEND ${site_dir}/ OUTPUT_VARIABLE copied_paths)
 add_custom_command(OUTPUT ${site_dir}/page.js ${site_dir}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${site_dir} -DSOURCE=${PROJECT_SOURCE_DIR}/web
-    -DFILES=${kept_list} -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
-  DEPENDS tarnhold ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/sw.js
+    -DPAGE=${page_bundle} -DFILES=${kept_list} -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
+  DEPENDS tarnhold ${page_bundle} ${PROJECT_SOURCE_DIR}/web/sw.js
     ${PROJECT_SOURCE_DIR}/web/stamp.cmake ${copied_paths} ${icons} ${site_dir}/rules.html
   COMMENT "Stamping the site with its version"
   VERBATIM)

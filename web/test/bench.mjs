@@ -1,21 +1,28 @@
-// The page's budgets, measured: what it loads before the mode prompt, and
-// what the whole site holds (gzip-compressed), the time
-// from navigation to the mode prompt on screen in headless Chromium, and one
-// 100-turn scripted game in the page, under node and native, side by side,
-// and how long kept games of 1 MB and 5 MB take to come back.
-// Reports only; the figures depend on the machine.
+// The page's budgets, measured: what the whole site holds and what a first
+// visit loads before the first question (gzip -9); where the time to the
+// first question goes (to DOMContentLoaded, to the wasm instantiated, to the
+// game's first output, to the question drawn), on a first visit and on a
+// second one served by the service worker, beside a blank page from the
+// same server; one 100-turn scripted game in the page, under node and
+// native, side by side; and how long kept games of 1 MB and 5 MB take to
+// come back, in headless Chromium. Reports only: the figures depend on the
+// machine, and a budget missed is printed beside the budget.
 //
-// Environment: SITE_DIR, SITE_URL, NODE_GAME, NATIVE_GAME, CHROMIUM, SCRIPT
-// (the game's answers, one a line).
+// Environment: SITE_DIR (served here, with the blank page), NODE_GAME,
+// NATIVE_GAME, CHROMIUM, SCRIPT (the game's answers, one a line).
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { extname, join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const runs = 5;
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
+  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+};
 
 const packedSize = {};
 let total = 0;
@@ -39,30 +46,163 @@ const browser = await puppeteer.launch({
 });
 const drawn = () => new Promise((done) => requestAnimationFrame(() => done()));
 
-// From navigation to the mode prompt drawn, in a fresh page with no cache
-// and no storage; and the files it loaded by then.
-const startUps = [];
-let loaded = new Set();
-for (let run = 0; run < runs; run += 1) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  await page.setCacheEnabled(false);
-  const requested = new Set();
-  page.on('requestfinished', (request) => {
-    requested.add(decodeURIComponent(new URL(request.url()).pathname.split('/').pop() || 'index.html'));
-  });
-  await page.goto(process.env.SITE_URL);
-  await page.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
-  await page.evaluate(drawn);
-  startUps.push(await page.evaluate(() => performance.now()));
-  loaded = requested;
-  await context.close();
+// The site and a blank page from one server, as a static host serves them:
+// compressed with gzip where it pays, ahead of time, so that no response
+// waits for it; each response fresh (no-cache), so that a second visit is
+// the service worker's. The blank page is the floor: what any page costs to
+// load and draw here.
+const siteDir = resolve(process.env.SITE_DIR);
+const blankPage = '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>blank</title></head><body></body></html>';
+const served = new Map([['/blank.html', Buffer.from(blankPage)]]);
+for (const name of readdirSync(siteDir)) {
+  served.set(`/site/${name}`, readFileSync(join(siteDir, name)));
 }
-const beforePrompt = [...loaded].sort();
+served.set('/site/', served.get('/site/index.html'));
+const packed = new Map([...served].map(([path, bytes]) => [path, gzipSync(bytes, { level: 9 })]));
+const server = createServer((request, response) => {
+  const path = decodeURIComponent(new URL(request.url, 'http://here').pathname);
+  if (!served.has(path)) {
+    response.writeHead(404).end();
+    return;
+  }
+  const type = contentTypes[extname(path) || '.html'] ?? 'application/octet-stream';
+  const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache' };
+  if (type !== 'image/png' && /\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
+    headers['Content-Encoding'] = 'gzip';
+    response.writeHead(200, headers).end(packed.get(path));
+  } else {
+    response.writeHead(200, headers).end(served.get(path));
+  }
+});
+await new Promise((listening) => server.listen(0, '127.0.0.1', listening));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const siteUrl = `${origin}/site/`;
+
+// Set in the page before its own scripts: the moments the page reaches,
+// from the start of navigation (performance.now()). The wasm's compile and
+// instantiation are seen where the page's glue hands them to the browser;
+// the first output is the game's first write to the page; the first question is
+// the first wait for a line, once the frame that shows it has been drawn
+// (the task after the frame's callbacks, when the frame has gone to paint).
+function watchStartUp() {
+  const moments = {};
+  window.tarnholdStartUp = moments;
+  const afterFrame = (name) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      moments[name] = performance.now();
+    };
+    channel.port2.postMessage(null);
+  });
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const original = WebAssembly[name];
+    WebAssembly[name] = function instantiate(...given) {
+      const made = original.apply(this, given);
+      made.then(() => {
+        moments.instantiated ??= performance.now();
+      }, () => {});
+      return made;
+    };
+  }
+  // The game's first write, on the module the page hands the game's glue.
+  let create;
+  Object.defineProperty(window, 'createTarnhold', {
+    configurable: true,
+    get: () => create,
+    set(given) {
+      create = (module) => {
+        const write = module.tarnholdWrite;
+        module.tarnholdWrite = (...bytes) => {
+          moments.firstOutput ??= performance.now();
+          return write(...bytes);
+        };
+        return given(module);
+      };
+    },
+  });
+  new MutationObserver((changes, observer) => {
+    if (document.body?.dataset.state === 'reading') {
+      observer.disconnect();
+      afterFrame('question');
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
+  window.addEventListener('load', () => {
+    if (location.pathname.endsWith('/blank.html')) afterFrame('question');
+  });
+}
+
+// One visit: the moments, with DOMContentLoaded from the navigation's own
+// timing, and the files requested before the first question.
+async function visit(page, url) {
+  const requested = [];
+  const onRequest = (request) => requested.push(request.url());
+  page.on('request', onRequest);
+  await page.goto(url);
+  await page.waitForFunction(() => window.tarnholdStartUp.question !== undefined, { polling: 50 });
+  const moments = await page.evaluate(() => ({
+    ...window.tarnholdStartUp,
+    domContentLoaded: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
+    requestedThen: performance.getEntriesByType('resource')
+      .filter((entry) => entry.startTime <= window.tarnholdStartUp.question).map((entry) => entry.name)
+      .concat(location.href),
+  }));
+  page.off('request', onRequest);
+  return { ...moments, requested };
+}
+
+// The first visit in a context of its own (no cache, no storage), then, once
+// its service worker keeps the site, the second in a new tab of the same
+// context; the blank page's two visits likewise, in turn with the page's,
+// so that a busy moment of the machine falls on both alike.
+const runs = 7;
+const visits = { first: [], second: [], blankFirst: [], blankSecond: [] };
+for (let run = 0; run < runs; run += 1) {
+  for (const blank of [true, false]) {
+    const context = await browser.createBrowserContext();
+    for (const which of ['first', 'second']) {
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument(watchStartUp);
+      const seen = await visit(page, blank ? `${origin}/blank.html` : siteUrl);
+      visits[blank ? `blank${which[0].toUpperCase()}${which.slice(1)}` : which].push(seen);
+      if (!blank && which === 'first') {
+        await page.evaluate(() => navigator.serviceWorker.ready);
+      }
+      await page.close();
+    }
+    await context.close();
+  }
+}
+
+
+const at = (list, moment) => median(list.map((seen) => seen[moment]));
+const firstQuestion = { first: at(visits.first, 'question'), second: at(visits.second, 'question') };
+const blankLoad = { first: at(visits.blankFirst, 'question'), second: at(visits.blankSecond, 'question') };
+console.log(`start-up, ms from navigation, median of ${runs}:`);
+console.log('| visit | DOMContentLoaded | wasm instantiated | first output | first question drawn | blank page drawn | ratio |');
+console.log('|---|---|---|---|---|---|---|');
+for (const which of ['first', 'second']) {
+  const list = visits[which];
+  console.log(`| ${which} | ${at(list, 'domContentLoaded').toFixed(0)} | ${at(list, 'instantiated').toFixed(0)} | ` +
+    `${at(list, 'firstOutput').toFixed(0)} | ${firstQuestion[which].toFixed(0)} | ${blankLoad[which].toFixed(0)} | ` +
+    `${(firstQuestion[which] / blankLoad[which]).toFixed(2)} |`);
+}
+const ratio = firstQuestion.first / blankLoad.first;
+console.log(ratio <= 2 ? 'budget met: the first question within twice a blank page\'s load'
+  : `BUDGET MISSED: the first question in ${ratio.toFixed(2)} times a blank page's load (budget: 2)`);
+console.log(firstQuestion.second <= firstQuestion.first ? 'budget met: the second visit no slower than the first'
+  : `BUDGET MISSED: the second visit in ${firstQuestion.second.toFixed(0)} ms, the first in ` +
+    `${firstQuestion.first.toFixed(0)} ms (budget: no slower)`);
+
+// The bytes a first visit fetched before its first question, by name.
+const fileName = (url) => decodeURIComponent(new URL(url).pathname.split('/').pop() || 'index.html');
+const beforePrompt = [...new Set(visits.first.at(-1).requestedThen.map(fileName))].sort();
 const firstLoad = beforePrompt.reduce((sum, name) => sum + (packedSize[name] ?? 0), 0);
-console.log(`loaded before the mode prompt: ${firstLoad} B gzip -9 (${beforePrompt.join(', ')})`);
-console.log(firstLoad <= 95 * 1024 ? 'budget met: at most 95 KB compressed before the mode prompt'
-  : 'BUDGET MISSED: over 95 KB compressed before the mode prompt');
+const lateNames = [...new Set(visits.first.at(-1).requested.map(fileName))]
+  .filter((name) => !beforePrompt.includes(name)).sort();
+console.log(`loaded before the first question: ${firstLoad} B gzip -9 (${beforePrompt.join(', ')}); ` +
+  `after it: ${lateNames.join(', ') || 'nothing'}`);
+console.log(firstLoad <= 80 * 1024 ? 'budget met: at most 80 KB compressed before the first question'
+  : `BUDGET MISSED: ${(firstLoad / 1024).toFixed(1)} KB compressed before the first question (budget: 80 KB)`);
 const native = process.env.NATIVE_GAME;
 const nativeStartUps = [];
 for (let run = 0; run < runs; run += 1) {
@@ -70,15 +210,13 @@ for (let run = 0; run < runs; run += 1) {
   spawnSync(native, { input: '' });
   nativeStartUps.push(Number(process.hrtime.bigint() - started) / 1e6);
 }
-console.log(`start-up to the mode prompt, median of ${runs}: page ${median(startUps).toFixed(0)} ms,` +
-  ` native ${median(nativeStartUps).toFixed(1)} ms`);
-console.log(median(startUps) <= 500 ? 'budget met: the page starts within 0.5 s' : 'BUDGET MISSED: the page starts in over 0.5 s');
+console.log(`the native game to its first question, median of ${runs}: ${median(nativeStartUps).toFixed(1)} ms`);
 
 // The whole script as one typed-ahead line: every line end of the script is
 // one character that a wait for Enter takes, and a blank serves as well.
 const script = readFileSync(process.env.SCRIPT, 'utf8');
 const page = await (await browser.createBrowserContext()).newPage();
-await page.goto(process.env.SITE_URL);
+await page.goto(siteUrl);
 await page.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
 const inPage = await page.evaluate(async (line) => {
   const input = document.getElementById('line');
@@ -112,7 +250,7 @@ console.log(`one 100-turn scripted game (${commands} commands): page ${inPage.to
 // would keep it. The time is from navigation to the game back on screen.
 for (const megabytes of [1, 5]) {
   const kept = await (await browser.createBrowserContext()).newPage();
-  await kept.goto(process.env.SITE_URL);
+  await kept.goto(siteUrl);
   await kept.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
   for (const line of ['2', '', '']) {
     await kept.$eval('#line', (input, value) => {
@@ -121,6 +259,9 @@ for (const megabytes of [1, 5]) {
     }, line);
     await kept.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
   }
+  // The transcript is drawn at the next frame: its text, which the echoes
+  // are counted from, is whole once that frame is drawn.
+  await kept.evaluate(drawn);
   const size = await kept.evaluate((wanted) => {
     const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
     const record = JSON.parse(localStorage.getItem(key));
@@ -146,4 +287,5 @@ for (const megabytes of [1, 5]) {
 }
 
 await browser.close();
+server.close();
 rmSync(profile, { recursive: true, force: true });

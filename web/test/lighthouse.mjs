@@ -50,6 +50,13 @@ try {
     console.log(`| ${name} | ${score('performance')} | ${score('accessibility')} | ` +
       `${score('best-practices')} | ${score('seo')} | ${audit('first-contentful-paint')} | ` +
       `${audit('largest-contentful-paint')} | ${audit('total-blocking-time')} | ${audit('cumulative-layout-shift')} |`);
+    // Where the blocking time goes: the long tasks, and the main thread's
+    // work by kind, as the throttled profile counts them.
+    for (const task of lhr.audits['long-tasks'].details?.items ?? []) {
+      console.log(`#   long task: ${Math.round(task.duration)} ms at ${Math.round(task.startTime)} ms, ${task.url}`);
+    }
+    const work = lhr.audits['mainthread-work-breakdown'].details?.items ?? [];
+    console.log(`#   main thread: ${work.map((item) => `${item.groupLabel} ${Math.round(item.duration)} ms`).join(', ')}`);
     for (const category of Object.values(lhr.categories)) {
       for (const ref of category.auditRefs) {
         const result = lhr.audits[ref.id];
