@@ -35,11 +35,13 @@ export function replyText(text) {
     .join('\n');
 }
 
-// The final lines of a finished game: its last paragraph with words in it,
-// the one that the last key prompt closes.
+// The final lines of a finished game: its last paragraphs with words in
+// them, enough for the verdict and the prompt for the last key.
+const finalParagraphs = 3;
+
 export function finalLines(text) {
   const paragraphs = text.split(/\n\s*\n/).map(replyText).filter((paragraph) => paragraph !== '');
-  return paragraphs[paragraphs.length - 1] ?? '';
+  return paragraphs.slice(-finalParagraphs).join('\n');
 }
 
 // A table the transcript drew, said as its cells, each a label and its
@@ -80,13 +82,16 @@ export function setUpAnnouncer({ region, help, line, description, figures, trans
   let reply = '';
   let question = '';
   let last = '';
+  // Said before the next message: that a game was brought back.
+  let preface = '';
 
   // Each message is a new paragraph in place of the last, so that every
   // reader hears it as an addition, once, even when it is the same words.
   function say(text) {
     last = text;
     const message = document.createElement('p');
-    message.textContent = text;
+    message.textContent = [preface, text].filter((part) => part !== '').join('\n');
+    preface = '';
     region.replaceChildren(message);
   }
 
@@ -134,8 +139,14 @@ export function setUpAnnouncer({ region, help, line, description, figures, trans
       reply = '';
       question = '';
       last = '';
+      preface = '';
       region.replaceChildren();
       describe();
+    },
+    // A game brought back: the next message begins with what the page
+    // says of it. Its replay is not said again.
+    resumed(notice) {
+      preface = notice;
     },
     // Output of the game as it is played (not of a replay).
     output(text) {

@@ -257,6 +257,7 @@ function finishReplay() {
   transcript.show(shown.text);
   transcript.draw();
   say(notices.kept);
+  announcer.resumed(notices.kept);
   return true;
 }
 

@@ -558,8 +558,9 @@ test('a kept game announces its question, a finished one its final lines, the en
   assert.ok((await heard(tab)).text.endsWith(`\n${question}`));
   await tab.reload();
   await waitFor(tab, 'key');
-  assert.equal(await notice(tab), 'Your game was kept: it goes on where you left it.');
-  assert.equal((await heard(tab)).text, question);
+  const kept = 'Your game was kept: it goes on where you left it.';
+  assert.equal(await notice(tab), kept);
+  assert.equal((await heard(tab)).text, `${kept}\n${question}`);
   assert.equal(await focused(tab), 'line');
   await tab.press('x');
   await waitFor(tab, 'ended');
@@ -568,7 +569,7 @@ test('a kept game announces its question, a finished one its final lines, the en
   assert.ok(final.endsWith(ending), final);
   await tab.reload();
   await waitFor(tab, 'ended');
-  assert.equal((await heard(tab)).text, final);
+  assert.equal((await heard(tab)).text, `${kept}\n${final}`);
   await tab.click('#again');
   await waitFor(tab, 'reading');
   assert.equal(await focused(tab), 'line');

@@ -16,11 +16,11 @@ test('a reply is said line by line, without blanks at the ends of lines or empty
   for (const [text, said] of cases) assert.equal(replyText(text), said, JSON.stringify(text));
 });
 
-test('the final lines are the last paragraph with words, whatever blanks follow', () => {
+test('the final lines are the last three paragraphs with words, whatever blanks follow', () => {
   const cases = [
     ['', ''],
-    ['FINAL SCORE\nScore: 12\n\nPress any key to continue . . .\n', 'Press any key to continue . . .'],
-    ['Report\n\nScore: 12\nRank: village\n  \n\n', 'Score: 12\nRank: village'],
+    ['A\n\nB\nC\n\n  \n\nD\n\nPress any key . . .\n', 'B\nC\nD\nPress any key . . .'],
+    ['Report\n\nScore: 12\nRank: village\n  \n\n', 'Report\nScore: 12\nRank: village'],
     ['one paragraph\nof two lines', 'one paragraph\nof two lines'],
   ];
   for (const [text, said] of cases) assert.equal(finalLines(text), said, JSON.stringify(text));
