@@ -23,6 +23,12 @@ if [ "${1:-}" = --in-session ]; then
     # shellcheck disable=SC2317 # called by the trap
     stop_session() {
         kill "${pids[@]}" 2>/dev/null || true
+        # Orca may not stop on a plain kill; another cannot start while it runs.
+        for _ in $(seq 1 50); do
+            kill -0 "${pids[@]}" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "${pids[@]}" 2>/dev/null || true
         wait "${pids[@]}" 2>/dev/null || true
     }
     trap stop_session EXIT

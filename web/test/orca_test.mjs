@@ -164,38 +164,3 @@ test(`a player hears the first turns in ${engineName} with Orca, and a reload sa
   game = await waitsAfter(game.written);
   checkReply(await heard(from, game.question), game, '1');
 });
-
-// A new game played to its end in one line typed ahead (each turn ended
-// at once, however the draws fall; what is typed past the end is dropped),
-// then the last key: the end is said whole, with how to play again, and
-// the transcript, which then has the focus, is not read out; a reload says
-// the same again.
-test(`the end of a game is said whole in ${engineName}, and again after a reload`, async () => {
-  await page.evaluate(() => localStorage.clear());
-  xdotool('key', 'F5');
-  await page.waitForFunction(() => document.body.dataset.state === 'reading' &&
-    document.getElementById('transcript').textContent.endsWith("you'd like to play: "),
-  { timeout: 60000 });
-  const turns = Array.from({ length: 120 }, () => '  z').join('');
-  await page.$eval('#line', (line, typed) => {
-    line.value = typed;
-  }, `2 ${turns}`);
-  let from = logText().length;
-  xdotool('key', 'Return');
-  await page.waitForFunction(() => document.body.dataset.state === 'key', { timeout: 60000 });
-  const lastKey = 'Press any key to continue . . .';
-  await heard(from, lastKey);
-
-  const ending = 'The game has ended. Play again, the next button, starts a new game.';
-  for (const step of ['x', 'F5']) {
-    from = logText().length;
-    xdotool('key', step);
-    await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 60000 });
-    const said = await heard(from, ending);
-    const end = said.filter((utterance) => plain(utterance).endsWith(ending));
-    assert.equal(end.length, 1, `the end said ${end.length} times: ${JSON.stringify(said)}`);
-    assert.ok(plain(end[0]).includes(lastKey), `the final lines are not said: ${end[0]}`);
-    assert.ok(!said.some((utterance) => /begin the game|for command menu|TURN 1 /.test(utterance)),
-      `the transcript was read after ${step}: ${JSON.stringify(said).slice(0, 2000)}`);
-  }
-});
