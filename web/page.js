@@ -8,6 +8,7 @@ import { createTranscript } from './transcript.js';
 import { claimRecord, rebuildTranscript, startRecord } from './record.js';
 import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } from './input.js';
 import { setUpKeys, showAnswerKeys } from './keys.js';
+import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
 import {
   followVisibleHeight,
   setUpLastTable,
@@ -30,6 +31,14 @@ const retry = document.getElementById('retry');
 const question = document.getElementById('question');
 
 const transcript = createTranscript(transcriptElement);
+const announcer = setUpAnnouncer({
+  region: document.getElementById('announcer'),
+  help: document.getElementById('listening'),
+  line,
+  description: document.getElementById('line-question'),
+  figures: document.getElementById('figures'),
+  transcriptElement,
+});
 
 // What the game is doing, on the body for the stylesheet and for tests:
 // running, reading (waiting for a line), key (waiting for any key), ended,
@@ -241,7 +250,10 @@ function gameEnded() {
   if (notice.textContent === notices.kept) {
     say('');
   }
-  transcript.show(game.decoder.decode() + 'The game has ended.\n');
+  const rest = game.decoder.decode();
+  announcer.output(rest);
+  announcer.ended(transcript.text() + rest);
+  transcript.show(rest + 'The game has ended.\n');
   answer.hidden = true;
   again.hidden = false;
   transcriptElement.focus({ preventScroll: true });
@@ -260,12 +272,11 @@ function finishReplay() {
     dropRecord(notices.dropped);
     return false;
   }
-  transcriptElement.setAttribute('aria-live', 'off');
   transcript.clear(shown.dropped);
   transcript.show(shown.text);
   transcript.draw();
-  setTimeout(() => transcriptElement.setAttribute('aria-live', 'polite'), 100);
   say(notices.kept);
+  announcer.resumed(notices.kept);
   return true;
 }
 
@@ -345,6 +356,7 @@ function gameModule(current) {
       current.input.whenReady(guarded(() => read(room, resolve)));
       waitForPlayer('reading');
       showAnswerKeys(current.asked, transcript.openLine(), line, question);
+      announcer.asked(transcript.openLine());
     }
   }
   return {
@@ -357,6 +369,7 @@ function gameModule(current) {
         current.replay.addOutput(text);
       } else {
         transcript.show(text);
+        announcer.output(text);
       }
     }),
     tarnholdWaiting: () => current.input.ready(),
@@ -384,6 +397,7 @@ function gameModule(current) {
         }
         waitForPlayer('key');
         showAnswerKeys(current.asked, transcript.openLine(), line, question);
+        announcer.asked(transcript.openLine());
         current.wakeKey = () => {
           setState('running');
           resolve();
@@ -415,6 +429,7 @@ function gameModule(current) {
 // ahead, and its transcript rebuilt out of sight until the replay is done.
 function startGame(keeper, record, noticeText) {
   transcript.clear();
+  announcer.start();
   say(record ? notices.replaying : noticeText);
   const current = {
     keeper,
@@ -491,6 +506,11 @@ setUpSave(document.getElementById('save'), () => transcript.text());
 setUpKeys(document.querySelector('.keys'), line);
 setUpLastTable(document.getElementById('figures'), document.getElementById('last-overview'),
   transcriptElement);
+keepAnswerFocus(line, [
+  document.getElementById('save'),
+  document.getElementById('smaller'),
+  document.getElementById('larger'),
+]);
 followVisibleHeight(() => {
   transcriptElement.scrollTop = transcriptElement.scrollHeight;
 });

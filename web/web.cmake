@@ -70,7 +70,7 @@ target_link_options(tarnhold_node PRIVATE ${game_link_options}
   --pre-js ${PROJECT_SOURCE_DIR}/web/node_host.js)
 set_target_properties(tarnhold_node PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/node_host.js)
 
-set(copied_files index.html style.css rules.css transcript.js record.js input.js controls.js keys.js
+set(copied_files index.html style.css rules.css transcript.js record.js input.js controls.js keys.js announce.js
   manifest.webmanifest)
 foreach(file IN LISTS copied_files)
   configure_file(web/${file} ${site_dir}/${file} COPYONLY)

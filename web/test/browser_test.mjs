@@ -15,6 +15,7 @@ import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { launchEngine, serveSite } from './engine.mjs';
+import { replyText } from '../announce.js';
 import {
   ahead, asked, clockSeconds, linesToLastKey, commandPrompt, endedText, focused, lineValue, notice, paste,
   runNode, state, storedRecords, submit, submitEach, toCommandPrompt, toLastKey, transcript, until, waitFor,
@@ -557,5 +558,118 @@ test('the tests see a console error, a page error and a CSP violation in the pag
   for (const seen of ['a console error', 'a page error', 'CSP violation: img-src']) {
     assert.ok(errors.includes(seen), `${seen} not seen in:\n${errors}`);
   }
+  await context.close();
+});
+
+// What a screen reader is given to say: the announcer's one message, and
+// the transcript, which is not live.
+const heard = (tab) => tab.evaluate(() => {
+  const region = document.getElementById('announcer');
+  return {
+    text: region.textContent,
+    messages: region.children.length,
+    elements: region.querySelectorAll('*').length,
+  };
+});
+const lineDescription = (tab) => tab.evaluate(() => {
+  const line = document.getElementById('line');
+  return document.getElementById(line.getAttribute('aria-describedby')).textContent;
+});
+const openQuestion = (shown) => shown.slice(shown.lastIndexOf('\n') + 1).trim();
+
+// The cells of the last table drawn, as the figures key says them.
+const lastFigures = (tab) => tab.evaluate(() => {
+  const tables = document.querySelectorAll('#transcript .row.table');
+  return tables[tables.length - 1].textContent.split('\n')
+    .map((row) => row.split(/(?<=\d) {2,}/).map((cell) => cell.trim().replace(/ +/g, ' '))
+      .filter(Boolean).join(', '))
+    .filter(Boolean).join('\n');
+});
+
+test('each answer\'s reply is announced alone, once, without the echo, the question last; Alt+Q and Alt+R say the question and the figures', async () => {
+  const { tab, context } = await openGame({ clock: clockSeconds });
+  assert.deepEqual(await tab.evaluate(() => {
+    const region = document.getElementById('announcer');
+    return {
+      transcript: document.getElementById('transcript').getAttribute('aria-live'),
+      live: region.getAttribute('aria-live'),
+      atomic: region.getAttribute('aria-atomic'),
+      label: region.hasAttribute('aria-label') || region.hasAttribute('aria-labelledby'),
+      help: document.getElementById('listening').textContent,
+    };
+  }), {
+    transcript: 'off', live: 'polite', atomic: 'true', label: false,
+    help: 'Alt+Q says the question again; Alt+R says the last figures.',
+  });
+  let shown = await transcript(tab);
+  assert.equal((await heard(tab)).text, replyText(shown), 'the introduction');
+  assert.equal(await lineDescription(tab), '', 'a description changed under the focus');
+
+  for (const [answer, words] of [['2', /begin the game/], ['', /Houses/], ['', /command/], ['b', /house/], ['1', /Y or N/], ['n', /command/]]) {
+    const at = await submit(tab, answer, { typed: true });
+    shown = await transcript(tab);
+    assert.equal(shown.slice(at, at + answer.length + 1), `${answer}\n`);
+    const reply = shown.slice(at + answer.length + 1);
+    const said = await heard(tab);
+    assert.equal(said.text, replyText(reply), `after ${JSON.stringify(answer)}`);
+    assert.deepEqual([said.messages, said.elements], [1, 1], 'one message, not cells');
+    assert.match(said.text, words);
+    assert.ok(said.text.endsWith(openQuestion(shown)), 'the question is not last');
+    assert.equal(await lineDescription(tab), '', 'a description changed under the focus');
+  }
+
+  // The keys say again, and type nothing.
+  await tab.press('q', { alt: true });
+  await until(tab, (question) => document.getElementById('announcer').textContent === question,
+    [openQuestion(shown)]);
+  await tab.press('r', { alt: true });
+  const figures = await lastFigures(tab);
+  assert.match(figures, /Houses \d+/);
+  await until(tab, (said) => document.getElementById('announcer').textContent === said, [figures]);
+  assert.equal(await lineValue(tab), '');
+  assert.equal(await state(tab), 'reading');
+  assert.equal(await transcript(tab), shown);
+
+  // The page's buttons give the focus back to the answer line, which is then
+  // described by the question.
+  await tab.evaluate(() => document.addEventListener('click', (event) => {
+    if (event.target.download) event.preventDefault();
+  }));
+  await tab.click('#save');
+  assert.equal(await focused(tab), 'line');
+  for (const button of ['larger', 'smaller']) {
+    await tab.evaluate((id) => document.getElementById(id).focus(), button);
+    assert.equal(await lineDescription(tab), openQuestion(shown));
+    await tab.press('Enter');
+    await until(tab, () => document.activeElement.id === 'line');
+  }
+  await noErrors(tab);
+  await context.close();
+});
+
+test('a kept game announces its question, a finished one its final lines, the end and Play again', async () => {
+  const { tab, context } = await openGame({ clock: clockSeconds });
+  await toLastKey(tab);
+  const question = 'Press any key to continue . . .';
+  assert.ok((await heard(tab)).text.endsWith(`\n${question}`));
+  await tab.reload();
+  await waitFor(tab, 'key');
+  const kept = 'Your game was kept: it goes on where you left it.';
+  assert.equal(await notice(tab), kept);
+  assert.equal((await heard(tab)).text, `${kept}\n${question}`);
+  assert.equal(await focused(tab), 'line');
+  await tab.press('x');
+  await waitFor(tab, 'ended');
+  const ending = 'Press any key to continue . . .\nThe game has ended.\nPlay again, the next button, starts a new game.';
+  const final = (await heard(tab)).text;
+  assert.ok(final.endsWith(ending), final);
+  await tab.reload();
+  await waitFor(tab, 'ended');
+  assert.equal((await heard(tab)).text, `${kept}\n${final}`);
+  await tab.click('#again');
+  await waitFor(tab, 'reading');
+  assert.equal(await focused(tab), 'line');
+  assert.equal((await heard(tab)).text, replyText(await transcript(tab)));
+  await noErrors(tab);
   await context.close();
 });

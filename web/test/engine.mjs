@@ -153,9 +153,10 @@ export function testTab(raw) {
       return raw.typeText(selector, text);
     },
     // Presses the key (a character, or a name such as Enter, ArrowUp,
-    // Escape, Shift, Tab) on what has the focus, with Control held if asked.
-    press(key, { control = false } = {}) {
-      return raw.press(key, control);
+    // Escape, Shift, Tab) on what has the focus, with Control or Alt held
+    // if asked.
+    press(key, { control = false, alt = false } = {}) {
+      return raw.press(key, (control && 'Control') || (alt && 'Alt') || null);
     },
     // Clicks the element's middle with the mouse.
     click(selector) {

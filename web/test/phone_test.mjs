@@ -309,6 +309,10 @@ test('at the command prompt one tap shows the last figures above the answer line
   const tables = await page.$$eval('#transcript .table', (all) => all.map((table) => table.textContent));
   assert.deepEqual(await figures(), { shown: true, text: tables[tables.length - 1] });
   assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+  // A screen reader says them, each cell a label and its number.
+  const said = await page.$eval('#announcer', (region) => region.textContent);
+  assert.match(said, /^LAND : Total \d+, Houses \d+, /);
+  assert.equal(said.split('\n').length, tables[tables.length - 1].trim().split('\n').length);
   // It follows a new overview while it is open, and a second tap hides it.
   await typeLine(page, 'v');
   const now = await page.$$eval('#transcript .table', (all) => all.map((table) => table.textContent));
@@ -501,16 +505,21 @@ test('A+ and A- keep the line being read in view; PageUp and PageDown page from 
   await close();
 });
 
-test('the answer line is described by the question being asked', async () => {
+// Described anew only while the focus is elsewhere: a description that
+// changes under the focus is said ahead of the reply that leads to it.
+test('the answer line, when the focus comes back to it, is described by the question being asked', async () => {
   const { tab, page, close } = await openGame();
   const description = async () => {
     const line = await page.$('#line');
-    return (await page.accessibility.snapshot({ root: line, interestingOnly: false })).description;
+    return (await page.accessibility.snapshot({ root: line, interestingOnly: false })).description ?? '';
   };
   const question = async () => (await transcript(page)).split('\n').pop().trim();
   for (const answer of [null, '2', '', '', 'b']) {
     if (answer !== null) await typeLine(page, answer);
     assert.ok((await question()).length > 10);
+    assert.notEqual(await description(), await question(), 'changed under the focus');
+    await page.focus('#save');
+    await page.focus('#line');
     assert.equal(await description(), await question());
   }
   assert.match(await description(), /houses/);

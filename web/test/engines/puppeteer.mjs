@@ -73,11 +73,11 @@ function puppeteerTab(page, use) {
       await use();
       await page.type(selector, text);
     },
-    async press(key, control) {
+    async press(key, modifier) {
       await use();
-      if (control) await page.keyboard.down('Control');
+      if (modifier) await page.keyboard.down(modifier);
       await page.keyboard.press(key);
-      if (control) await page.keyboard.up('Control');
+      if (modifier) await page.keyboard.up(modifier);
     },
     async click(selector) {
       await use();

@@ -129,13 +129,13 @@ function webkitTab(driver, use, close) {
       await use();
       await driver.findElement(By.css(selector)).sendKeys(text);
     },
-    async press(name, control) {
+    async press(name, modifier) {
       await use();
       const key = keys[name] ?? name;
       const actions = driver.actions();
-      if (control) actions.keyDown(Key.CONTROL);
+      if (modifier) actions.keyDown(keys[modifier]);
       actions.keyDown(key).keyUp(key);
-      if (control) actions.keyUp(Key.CONTROL);
+      if (modifier) actions.keyUp(keys[modifier]);
       await actions.perform();
     },
     async click(selector) {

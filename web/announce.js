@@ -1,0 +1,202 @@
+// What a screen reader says as the game is played. The transcript is the
+// whole log, for the reader's own review keys, and is not itself live: a
+// log that grows by text nodes is read again from the top by some readers,
+// cell by cell by others. Instead each reply, all the game wrote after an
+// answer up to its next question, is said as one message in a live region
+// of its own: without the echo of the answer, the question last, once.
+// Two keys say again what matters most; on a touch screen the Figures
+// button says the figures.
+
+// The keys: Alt with a letter no command uses, nor the browsers' menus, nor
+// a screen reader. Matched by the key's place, as Option with a letter
+// types a character on a Mac.
+export const listeningKeys = {
+  question: { code: 'KeyQ', name: 'Alt+Q' },
+  figures: { code: 'KeyR', name: 'Alt+R' },
+};
+
+export const spoken = {
+  ended: 'The game has ended.',
+  again: 'Play again, the next button, starts a new game.',
+  noFigures: 'No figures yet.',
+};
+
+// The page's help about the keys, said before the transcript.
+export const listeningHelp = `${listeningKeys.question.name} says the question again; ` +
+  `${listeningKeys.figures.name} says the last figures.`;
+
+// The lines of a reply as they are said: blanks at the ends of lines and
+// empty lines say nothing.
+export function replyText(text) {
+  return text
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '')
+    .join('\n');
+}
+
+// The final lines of a finished game: its last paragraphs with words in
+// them, enough for the verdict and the prompt for the last key.
+const finalParagraphs = 3;
+
+export function finalLines(text) {
+  const paragraphs = text.split(/\n\s*\n/).map(replyText).filter((paragraph) => paragraph !== '');
+  return paragraphs.slice(-finalParagraphs).join('\n');
+}
+
+// A table the transcript drew, said as its cells, each a label and its
+// number, row by row; the blanks that line up the columns say nothing.
+export function figuresText(rows) {
+  return rows
+    .map((cells) => cells.map((cell) => cell.trim().replace(/\s+/g, ' '))
+      .filter((cell) => cell !== '').join(', '))
+    .filter((row) => row !== '')
+    .join('\n');
+}
+
+// The cells of the last table in the transcript, a list a row.
+function lastTableCells(transcriptElement) {
+  const tables = transcriptElement.querySelectorAll('.row.table');
+  const table = tables[tables.length - 1];
+  if (!table) {
+    return [];
+  }
+  const rows = [[]];
+  for (const node of table.childNodes) {
+    if (node.nodeType === Node.ELEMENT_NODE) {
+      rows[rows.length - 1].push(node.textContent);
+    } else if (node.textContent.includes('\n')) {
+      rows.push([]);
+    }
+  }
+  return rows;
+}
+
+// Sets up the announcer: the live region, the help about its keys, the
+// answer line and the answer line's description, the Figures button and the
+// transcript. Returns the calls the page makes as the game goes.
+export function setUpAnnouncer({ region, help, line, description, figures, transcriptElement }) {
+  help.textContent = listeningHelp;
+  line.setAttribute('aria-keyshortcuts',
+    `${listeningKeys.question.name} ${listeningKeys.figures.name}`);
+  let reply = '';
+  let question = '';
+  let last = '';
+  // Said before the next message: that a game was brought back.
+  let preface = '';
+
+  // Each message is a new paragraph in place of the last, so that every
+  // reader hears it as an addition, once, even when it is the same words.
+  function say(text) {
+    last = text;
+    const message = document.createElement('p');
+    message.textContent = [preface, text].filter((part) => part !== '').join('\n');
+    preface = '';
+    region.replaceChildren(message);
+  }
+
+  // The answer line is described by the question only while the focus is
+  // elsewhere: a description that changes under the focus is said at once,
+  // ahead of the reply that leads to the question.
+  function describe() {
+    if (document.activeElement !== line) {
+      description.textContent = question;
+    }
+  }
+  line.addEventListener('blur', describe);
+
+  function sayFigures() {
+    const text = figuresText(lastTableCells(transcriptElement));
+    say(text === '' ? spoken.noFigures : text);
+  }
+
+  window.addEventListener('keydown', (event) => {
+    if (!event.altKey || event.ctrlKey || event.metaKey) {
+      return;
+    }
+    if (event.code === listeningKeys.question.code) {
+      say(question || last);
+    } else if (event.code === listeningKeys.figures.code) {
+      sayFigures();
+    } else {
+      return;
+    }
+    event.preventDefault();
+    event.stopPropagation();
+  }, true);
+
+  // The Figures button, whatever opens it, says what it shows.
+  new MutationObserver(() => {
+    if (figures.getAttribute('aria-expanded') === 'true') {
+      sayFigures();
+    }
+  }).observe(figures, { attributes: true, attributeFilter: ['aria-expanded'] });
+
+  return {
+    // A new game, or one being brought back: nothing said before is said
+    // again.
+    start() {
+      reply = '';
+      question = '';
+      last = '';
+      preface = '';
+      region.replaceChildren();
+      describe();
+    },
+    // A game brought back: the next message begins with what the page
+    // says of it. Its replay is not said again.
+    resumed(notice) {
+      preface = notice;
+    },
+    // Output of the game as it is played (not of a replay).
+    output(text) {
+      reply += text;
+    },
+    // The game waits for an answer: its reply since the last answer is
+    // said, ending with the question it left open.
+    asked(open) {
+      question = open.trim();
+      const text = replyText(reply);
+      reply = '';
+      say(text === '' ? question : text);
+      describe();
+    },
+    // The game is over: what it wrote last, that it ended, and how to play
+    // again. A game brought back finished says its final lines, as it says
+    // nothing of its replay.
+    ended(final) {
+      const text = replyText(reply) || finalLines(final);
+      reply = '';
+      question = '';
+      say([text, spoken.ended, spoken.again].filter((part) => part !== '').join('\n'));
+      describe();
+    },
+  };
+}
+
+// The answer line is where the keys go: the page's own buttons give it the
+// focus back once they have done what they do, and so does the window when
+// it comes back to the front. The focus given anew, not merely kept, tells
+// a screen reader that keys are for the line again, not for its commands.
+export function keepAnswerFocus(line, buttons) {
+  const answering = () => line.offsetParent !== null && !line.disabled;
+  function refocus() {
+    if (answering()) {
+      line.blur();
+      line.focus({ preventScroll: true });
+    }
+  }
+  for (const button of buttons) {
+    button.addEventListener('click', () => {
+      if (answering()) {
+        line.focus({ preventScroll: true });
+      }
+    });
+  }
+  window.addEventListener('focus', (event) => {
+    const active = document.activeElement;
+    if (event.target === window && (active === null || active === document.body || active === line)) {
+      refocus();
+    }
+  });
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Plays the first turns by ear: Orca, the screen reader, reads the page in
+# Firefox ESR and in Chromium on a virtual display, keys are typed as a
+# player types them, and orca_test.mjs checks what Orca spoke, from Orca's
+# own debug log. Each engine runs on a session bus of its own, with speech
+# from espeak-ng through speech-dispatcher into a PulseAudio sink that
+# plays nothing; all of it is stopped when the run ends.
+#
+# Needs: orca at-spi2-core dbus-x11 speech-dispatcher speech-dispatcher-espeak-ng
+# espeak-ng pulseaudio xdotool xvfb, and the browsers. A missing tool skips
+# the run (exit 77), or fails it under CI=true.
+# Usage: orca.sh SITE_DIR [ENGINE...]   (firefox, chromium; both if none)
+# ORCA_KEEP, if set, names a folder to keep the logs in.
+set -euo pipefail
+web=$(cd "$(dirname "$0")/.." && pwd)
+
+# Inside the session bus: the sound sink, speech, Orca, then the test.
+if [ "${1:-}" = --in-session ]; then
+    engine=$2
+    export HOME=$ORCA_WORK/home XDG_RUNTIME_DIR=$ORCA_WORK/run
+    export GTK_A11Y=atspi GNOME_ACCESSIBILITY=1 ACCESSIBILITY_ENABLED=1 NO_AT_BRIDGE=0
+    pids=()
+    # shellcheck disable=SC2317 # called by the trap
+    stop_session() {
+        kill "${pids[@]}" 2>/dev/null || true
+        # Orca may not stop on a plain kill; another cannot start while it runs.
+        for _ in $(seq 1 50); do
+            kill -0 "${pids[@]}" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "${pids[@]}" 2>/dev/null || true
+        wait "${pids[@]}" 2>/dev/null || true
+    }
+    trap stop_session EXIT
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        --load="module-null-sink sink_name=silent" --load=module-native-protocol-unix \
+        >"$ORCA_WORK/pulse-$engine.log" 2>&1 &
+    pids+=($!)
+    speech-dispatcher --run-single --timeout 0 >"$ORCA_WORK/speechd-$engine.log" 2>&1 &
+    pids+=($!)
+    log=$ORCA_WORK/orca-$engine.log
+    : >"$log"
+    # Debian's Orca runs on the system's Python, whatever python3 is first.
+    /usr/bin/python3 "$web/test/orca_logged.py" "$log" -u "$ORCA_WORK/prefs" \
+        >"$ORCA_WORK/orca-$engine.out" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 300); do
+        grep -q "SPEECH OUTPUT" "$log" && break
+        sleep 0.2
+    done
+    grep -q "SPEECH OUTPUT" "$log" || { echo "Orca did not start: see orca-$engine.out" >&2; exit 1; }
+    ORCA_ENGINE=$engine ORCA_LOG=$log node --test --test-reporter=spec "$web/test/orca_test.mjs"
+    exit
+fi
+
+site=$(realpath "$1")
+shift
+engines=(firefox chromium)
+[ $# -eq 0 ] || engines=("$@")
+for tool in orca Xvfb xdotool dbus-run-session speech-dispatcher pulseaudio; do
+    if ! command -v "$tool" >/dev/null; then
+        [ "${CI:-false}" != true ] || { echo "FAILED: $tool is not installed" >&2; exit 1; }
+        echo "SKIPPED: $tool is not installed"
+        exit 77
+    fi
+done
+[ -d "$web/node_modules/puppeteer-core" ] || npm ci --prefix "$web" --no-audit --no-fund --loglevel=error
+
+work=$(mktemp -d)
+started=()
+# shellcheck disable=SC2317 # called by the trap
+stop_all() {
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    if [ -n "${ORCA_KEEP:-}" ]; then
+        mkdir -p "$ORCA_KEEP"
+        cp "$work"/*.log "$work"/*.out "$ORCA_KEEP"/ 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap stop_all EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+started+=($!)
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+# Orca's own settings: keys are not echoed, so that what it says comes
+# from the page.
+mkdir -p "$work/prefs" "$work/home" "$work/run"
+chmod 700 "$work/run"
+cat >"$work/prefs/user-settings.conf" <<'JSON'
+{"general": {"enableKeyEcho": false, "enableEchoByCharacter": false, "enableEchoByWord": false,
+  "enableEchoBySentence": false},
+ "pronunciations": {}, "keybindings": {},
+ "profiles": {"default": {"profile": ["Default", "default"], "enableKeyEcho": false,
+  "enableEchoByCharacter": false, "enableEchoByWord": false, "enableEchoBySentence": false}}}
+JSON
+
+export ORCA_WORK=$work SITE_DIR=$site
+failed=()
+for engine in "${engines[@]}"; do
+    echo "== Orca in $engine"
+    dbus-run-session -- bash "$0" --in-session "$engine" || failed+=("$engine")
+done
+[ ${#failed[@]} -eq 0 ] || { echo "FAILED in: ${failed[*]}" >&2; exit 1; }
