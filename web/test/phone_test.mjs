@@ -1,11 +1,13 @@
 // The page on a phone: Debian's Chromium, through engine.mjs and the
 // puppeteer page beneath its tab, with touch viewports, against the site
 // served on 127.0.0.1; the page's errors and CSP violations fail a test. A whole turn must
-// be playable by tapping the answer keys, the resource overview must be
-// whole on a narrow screen, and every control big enough for a finger.
+// be playable by tapping the answer keys, a letter in one tap, the resource
+// overview must be whole on a narrow screen, and every control big enough
+// for a finger.
 //
 // Environment: SITE_DIR (the built site, which the tests serve themselves),
-// CHROMIUM, NATIVE_GAME (the game built natively);
+// CHROMIUM, NATIVE_GAME (the game built natively), NODE_GAME (the game
+// under node, which finds the lines to the end of a game);
 // SCREENSHOT_PHONE_TURN, if set, is where a picture of the page in mid-turn
 // is saved at 360 pixels wide (docs/web-phone.png).
 //
@@ -17,7 +19,7 @@ import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchEngine, serveSite } from './engine.mjs';
-import { clockSeconds } from './game.mjs';
+import { clockSeconds, endedText, toLastKey } from './game.mjs';
 
 let server;
 let siteUrl;
@@ -76,13 +78,25 @@ async function typeLine(page, text) {
 // The answer keys that can be seen, by what they type.
 async function shownKeys(page) {
   return page.$$eval('.keys button', (buttons) => buttons
-    .filter((button) => button.offsetHeight > 0)
-    .map((button) => button.dataset.key ?? (button.type === 'submit' ? 'Enter' : 'Delete'))
+    .filter((button) => button.offsetHeight > 0 && getComputedStyle(button).visibility === 'visible')
+    .map((button) => button.dataset.key ??
+      (button.type === 'submit' ? 'Enter' : 'lastKey' in button.dataset ? 'Key' : 'Delete'))
     .join(' '));
 }
 
-// Taps the keys that type the text given, then Enter; counts the taps.
-async function tapLine(page, text) {
+async function asked(page) {
+  return page.evaluate(() => document.body.dataset.asked);
+}
+
+// Taps the answer on the keys, and counts the taps: where a letter is the
+// answer, its key alone; otherwise the keys that type it, then Enter.
+async function tapAnswer(page, text) {
+  if (['letter', 'confirmation'].includes(await asked(page))) {
+    assert.equal(text.length, 1, `"${text}" is not one letter`);
+    await page.tap(`.keys button[data-key="${text}"]`);
+    await waitForAnswer(page);
+    return 1;
+  }
   for (const character of text) {
     await page.tap(`.keys button[data-key="${character}"]`);
   }
@@ -91,50 +105,61 @@ async function tapLine(page, text) {
   return text.length + 1;
 }
 
-async function asked(page) {
-  return page.evaluate(() => document.body.dataset.asked);
-}
+// Where the answer line stands on the screen.
+const linePlace = (page) => page.$eval('#line', (line) => {
+  const { top, bottom } = line.getBoundingClientRect();
+  return { top, bottom };
+});
 
-const letterKeys = 'b c e h m p s t v z y n Enter';
+const letterKeys = 'b c e h m p s t v z';
 const numberKeys = '1 2 3 4 5 6 7 8 9 0 Delete Enter';
 
-test('the keys shown fit each kind of answer the game asks for', async () => {
+test('the keys shown fit each kind of answer the game asks for, and the answer line stays put', async () => {
   const { tab, page, close } = await openGame();
+  const place = await linePlace(page);
   // Answers that lead through each kind of read, the kind the page says and
-  // the keys it shows; a name needs the village of score mode.
+  // the keys it shows.
   const table = [
     [null, 'number', numberKeys],
     ['2', 'enter', 'Enter'],
     ['', 'enter', 'Enter'],
     ['', 'letter', letterKeys],
     ['b', 'number', numberKeys],
-    ['1', 'letter', letterKeys],
-    ['y', 'letter', letterKeys],
+    ['1', 'confirmation', 'y n'],
+    ['n', 'letter', letterKeys],
   ];
   for (const [answer, kind, keys] of table) {
     if (answer !== null) await typeLine(page, answer);
     assert.equal(await asked(page), kind, `after ${answer}`);
     assert.equal(await shownKeys(page), keys, `after ${answer}`);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+    assert.deepEqual(await linePlace(page), place, `the answer line moved for ${kind}`);
   }
-  // The last key press at the end of the game shows the letters, as any
-  // key ends it; a name (a village's, far into a game) shows no keys: the
-  // device's keyboard types it. Both are told to the page as the game tells
-  // it, by the number of the kind of answer.
+  assert.ok((await transcript(page)).includes('Y or N? n\nThe building order has been canceled.'),
+    'N did not cancel');
+  // The last key press shows one key; a name (a village's, far into a
+  // game) shows no keys, as the device's keyboard types it, and says beside
+  // the answer line that a name is one word. Each is told to the page as
+  // the game tells it, by the name of the kind of answer; a name the page
+  // does not know shows the letters.
   const told = [
-    [4, 'key', letterKeys, 'text'],
-    [2, 'name', '', 'text'],
-    [0, 'number', numberKeys, 'numeric'],
+    ['key', 'key', 'Key', 'text', ''],
+    ['name', 'name', '', 'text', 'one word'],
+    ['number', 'number', numberKeys, 'numeric', ''],
+    ['something new', 'letter', letterKeys, 'text', ''],
   ];
-  for (const [answer, kind, keys, inputMode] of told) {
+  for (const [answer, kind, keys, inputMode, hint] of told) {
     await page.evaluate(async (told) => {
       const { showAnswerKeys } = await import('./keys.js');
       showAnswerKeys(told, 'Asked? ', document.getElementById('line'),
-        document.getElementById('question'));
+        document.getElementById('question'), document.getElementById('hint'));
     }, answer);
     assert.equal(await asked(page), kind);
     assert.equal(await shownKeys(page), keys, kind);
     assert.equal(await page.$eval('#line', (line) => line.inputMode), inputMode);
+    const said = await page.$eval('#hint', (shown) => (shown.offsetHeight > 0 ? shown.textContent : ''));
+    assert.ok(hint === '' ? said === '' : said.includes(hint), `${kind}: the hint says "${said}"`);
+    assert.deepEqual(await linePlace(page), place, `the answer line moved for ${kind}`);
   }
   assert.deepEqual(await tab.errors(), []);
   await close();
@@ -147,11 +172,12 @@ async function toCommandPrompt(page) {
   }
 }
 
-// A typical turn: view, build one house, hunt with two, end the turn, and
-// Enter for the next turn's command menu; one answer a prompt.
-const turnAnswers = ['v', 'b', '1', 'y', 'h', '2', 'y', 'z', ''];
+// A typical turn: view, build one house, hunt (with the one worker the
+// house leaves), end the turn, and Enter for the next turn's command menu;
+// one answer a prompt.
+const turnAnswers = ['v', 'b', '1', 'y', 'h', '1', 'y', 'z', ''];
 
-test('a whole turn played by tapping the keys writes what the same answers typed write', async () => {
+test('a whole turn played by tapping the keys, a letter in one tap, writes what the same answers typed write', async () => {
   const typed = await openGame();
   await toCommandPrompt(typed.page);
   for (const answer of turnAnswers) {
@@ -161,7 +187,7 @@ test('a whole turn played by tapping the keys writes what the same answers typed
   await toCommandPrompt(tapped.page);
   let taps = 0;
   for (const answer of turnAnswers) {
-    taps += await tapLine(tapped.page, answer);
+    taps += await tapAnswer(tapped.page, answer);
     assert.equal(await tapped.page.evaluate(() => document.activeElement.id), 'line');
     if (answer === 'b' && process.env.SCREENSHOT_PHONE_TURN) {
       // The picture of the README: the overview and the digits for the
@@ -175,7 +201,11 @@ test('a whole turn played by tapping the keys writes what the same answers typed
   const text = await transcript(tapped.page);
   assert.equal(text, await transcript(typed.page));
   assert.ok(text.includes('>>TURN 2 '), 'the turn did not end');
+  for (const done of ['Building complete.', 'The hunt resulted in']) {
+    assert.ok(text.includes(done), `not done: ${done}`);
+  }
   console.log(`# a turn by the keys alone: ${taps} taps`);
+  assert.ok(taps <= 12, `a typical turn takes ${taps} taps`);
   assert.deepEqual([...await typed.tab.errors(), ...await tapped.tab.errors()], []);
   await typed.close();
   await tapped.close();
