@@ -10,11 +10,14 @@ import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } f
 import { setUpKeys, showAnswerKeys } from './keys.js';
 import {
   followVisibleHeight,
+  keepTypedLine,
+  setUpEndOfInput,
   setUpLastTable,
   setUpOffline,
   setUpPaging,
   setUpSave,
   setUpTextSize,
+  trackTypingPlace,
 } from './controls.js';
 
 // This build of the game, set when the site is built: a record made by
@@ -28,6 +31,7 @@ const again = document.getElementById('again');
 const notice = document.getElementById('notice');
 const retry = document.getElementById('retry');
 const question = document.getElementById('question');
+const hint = document.getElementById('hint');
 
 const transcript = createTranscript(transcriptElement);
 
@@ -147,14 +151,12 @@ line.addEventListener('keydown', (event) => {
   } else if (event.key === 'ArrowDown') {
     event.preventDefault();
     recall(1);
-  } else if (event.ctrlKey && (event.key === 'd' || event.key === 'D')) {
-    // As at a terminal, Ctrl-D on an empty line ends the input.
-    event.preventDefault();
-    if (line.value === '' && takesLines()) {
-      kept(game.keeper.endInput());
-      game.input.end();
-    }
   }
+});
+
+setUpEndOfInput(line, hint, () => takesLines() && !game.wakeKey, () => {
+  kept(game.keeper.endInput());
+  game.input.end();
 });
 
 // The last key press: a key that types a character, Enter or Escape, or a
@@ -296,9 +298,10 @@ const replayStep = 100; // milliseconds
 //                       its draws from: the same for every replay of a game.
 //   tarnholdWrite(bytes)  the game's output, UTF-8, in pieces of any size.
 //   tarnholdWaiting()   whether a read would return at once.
-//   tarnholdAsking(kind)  the kind of answer the next read waits for (a
-//                       number, a letter, a name, Enter, the last key), so
-//                       that the keys shown fit it; never the prompt's words.
+//   tarnholdAsking(kind)  the name of the kind of answer the next read waits
+//                       for (number, letter, confirmation, name, enter,
+//                       key), so that the keys shown fit it; never the
+//                       prompt's words.
 //   tarnholdRead(room)  resolves to at most room bytes of input, waiting for
 //                       at least one; no bytes at the end of the input.
 //   tarnholdKey()       resolves when the player presses the last key.
@@ -325,7 +328,7 @@ function gameModule(current) {
     } else if (finishReplay()) {
       current.input.whenReady(guarded(() => read(room, resolve)));
       waitForPlayer('reading');
-      showAnswerKeys(current.asked, transcript.openLine(), line, question);
+      showAnswerKeys(current.asked, transcript.openLine(), line, question, hint);
     }
   }
   return {
@@ -364,7 +367,7 @@ function gameModule(current) {
           return;
         }
         waitForPlayer('key');
-        showAnswerKeys(current.asked, transcript.openLine(), line, question);
+        showAnswerKeys(current.asked, transcript.openLine(), line, question, hint);
         current.wakeKey = () => {
           setState('running');
           resolve();
@@ -440,11 +443,17 @@ again.addEventListener('click', (event) => {
   startGame(startRecord(build), null, '');
 });
 
+const backToTyping = trackTypingPlace(line, transcriptElement);
 setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'),
-  transcriptElement);
+  transcriptElement, backToTyping);
 setUpPaging(line, transcriptElement);
-setUpSave(document.getElementById('save'), () => transcript.text());
-setUpKeys(document.querySelector('.keys'), line);
+setUpSave(document.getElementById('save'), () => transcript.text(), backToTyping);
+setUpKeys(document.querySelector('.keys'), line, (event) => {
+  if (game?.wakeKey) {
+    pressLastKey(event);
+  }
+});
+const restoreTypedLine = keepTypedLine(line);
 setUpLastTable(document.getElementById('figures'), document.getElementById('last-overview'),
   transcriptElement);
 followVisibleHeight(() => {
@@ -453,3 +462,4 @@ followVisibleHeight(() => {
 
 const claim = await claimRecord(build);
 startGame(claim.keeper, claim.record, claim.dropped ? notices.dropped : '');
+restoreTypedLine();
