@@ -165,6 +165,26 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
   await close();
 });
 
+test('at "Press any key" one large key ends the game, and the page\'s controls do not', async () => {
+  const { tab, page, close } = await openGame();
+  await toLastKey(tab);
+  assert.equal(await shownKeys(page), 'Key');
+  const key = await page.$eval('.keys .last-key', (shown) => {
+    const { width, height } = shown.getBoundingClientRect();
+    return { width, height, row: shown.parentElement.getBoundingClientRect().width };
+  });
+  assert.ok(key.width >= key.row - 1 && key.height >= 88, `the key is ${key.width} x ${key.height}`);
+  for (const control of ['#larger', '#smaller', '#figures']) {
+    await page.tap(control);
+  }
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'key');
+  await page.tap('.keys .last-key');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended');
+  assert.ok((await transcript(page)).endsWith(endedText));
+  assert.deepEqual(await tab.errors(), []);
+  await close();
+});
+
 // Score mode to its first command prompt, typed.
 async function toCommandPrompt(page) {
   for (const answer of ['2', '', '']) {
@@ -237,22 +257,27 @@ async function tableCells(page) {
   });
 }
 
-// Whether the table's cells are all on the screen, readable, in columns that
-// line up across the rows, each row broken at the same cells.
-function checkTable({ rows, width, height, panned }, size) {
+// Whether the table's cells are all on the screen (or, where it is taller
+// than the screen, within its width), readable, in columns that line up
+// across the rows, each row broken at the same cells.
+function checkTable({ rows, width, height, panned }, size, { wholeHeight = true } = {}) {
   assert.equal(rows.length, 3, size);
   assert.equal(panned, 0, size);
   for (const row of rows) {
     assert.equal(row.length, 5, size);
     for (const cell of row) {
-      assert.ok(cell.left >= 0 && cell.right <= width && cell.top >= 0 && cell.bottom <= height,
+      assert.ok(cell.left >= 0 && cell.right <= width, `${size}: "${cell.text}" is off the screen`);
+      assert.ok(!wholeHeight || (cell.top >= 0 && cell.bottom <= height),
         `${size}: "${cell.text}" is off the screen`);
       assert.ok(cell.fontSize >= 12, `${size}: "${cell.text}" at ${cell.fontSize} px`);
     }
-    // Each cell on its own line or beside the one before it.
+    // Each cell on its own line or beside the one before it, and the first
+    // two side by side: a row in columns, not a cell a line.
     row.forEach((cell, at) => {
       assert.ok(at === 0 || cell.top >= row[at - 1].bottom - 1 || cell.left >= row[at - 1].right - 1);
     });
+    assert.ok(row[1].top === row[0].top && row[1].left >= row[0].right - 1,
+      `${size}: "${row[1].text}" is not beside "${row[0].text}"`);
   }
   for (let at = 0; at < 5; at += 1) {
     const [first, ...others] = rows.map((row) => row[at]);
@@ -270,14 +295,24 @@ test('the whole overview is on a 360 px screen, in columns, and its text is the 
   await toCommandPrompt(page);
   await typeLine(page, 'v');
   checkTable(await tableCells(page), 'default size');
+  // Every text size, from the smallest to the largest: the larger may need
+  // the table scrolled through, but never sideways.
   for (let press = 0; press < 10; press += 1) {
-    if (await page.$eval('#smaller', (button) => button.disabled)) break;
+    if (await page.$eval('#smaller', (button) => button.ariaDisabled === 'true')) break;
     await page.tap('#smaller');
   }
-  await page.$eval('#transcript', (element) => {
-    element.scrollTop = element.scrollHeight;
-  });
-  checkTable(await tableCells(page), 'smallest size');
+  for (let size = 0; size < 10; size += 1) {
+    await page.$eval('#transcript', (element) => {
+      element.scrollTop = element.scrollHeight;
+    });
+    checkTable(await tableCells(page), `size ${size} from the smallest`, { wholeHeight: size <= 2 });
+    if (await page.$eval('#larger', (button) => button.ariaDisabled === 'true')) break;
+    await page.tap('#larger');
+  }
+  assert.equal(await page.$eval('#larger', (button) => button.ariaDisabled), 'true');
+  for (let press = 0; press < 5; press += 1) {
+    await page.tap('#smaller'); // back to the default size
+  }
 
   // The text, a copy of it and the saved file hold the game's own lines.
   const native = spawnSync(process.env.NATIVE_GAME, { input: '2\n\n\nv\n' }).stdout.toString();
@@ -323,31 +358,68 @@ test('the whole overview is on a 360 px screen, in columns, and its text is the 
   await close();
 });
 
-test('at the command prompt one tap shows the last figures above the answer line', async () => {
+// The figures panel: shown, whole or scrolled, and its text.
+const figures = (page) => page.$eval('#last-overview', (panel) => ({
+  shown: panel.offsetHeight > 0 && panel.getBoundingClientRect().bottom <= window.innerHeight,
+  caption: panel.querySelector('.caption')?.textContent ?? '',
+  table: panel.querySelector('.table')?.textContent ?? '',
+}));
+const lastTable = (page) => page.$$eval('#transcript .table', (all) => all[all.length - 1].textContent);
+const figuresOffered = (page) => page.$eval('#figures', (button) => button.offsetHeight > 0);
+
+test('at the command prompt one tap shows the last overview\'s figures above the answer line', async () => {
   const { tab, page, close } = await openGame();
+  // Before any overview (the first comes as the first turn begins) there
+  // are no figures to offer.
+  assert.equal(await page.$$eval('#transcript .table', (all) => all.length), 0);
+  assert.equal(await figuresOffered(page), false);
   await toCommandPrompt(page);
+  assert.equal(await page.$$eval('#transcript .table', (all) => all.length), 1);
+  assert.equal(await figuresOffered(page), true);
   // Commands scroll the overview out of sight.
   for (const answer of ['b', '1', 'y', 'e', 'n']) {
     await typeLine(page, answer);
   }
-  const figures = () => page.$eval('#last-overview', (panel) => ({
-    shown: panel.offsetHeight > 0 && panel.getBoundingClientRect().bottom <= window.innerHeight,
-    text: panel.textContent,
-  }));
-  assert.equal((await figures()).shown, false);
+  assert.equal((await figures(page)).shown, false);
   await page.tap('#figures');
-  const tables = await page.$$eval('#transcript .table', (all) => all.map((table) => table.textContent));
-  assert.deepEqual(await figures(), { shown: true, text: tables[tables.length - 1] });
+  assert.deepEqual(await figures(page),
+    { shown: true, caption: 'The last overview:', table: await lastTable(page) });
   assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
   // It follows a new overview while it is open, and a second tap hides it.
   await typeLine(page, 'v');
-  const now = await page.$$eval('#transcript .table', (all) => all.map((table) => table.textContent));
-  assert.equal(now.length, tables.length + 1);
-  assert.equal((await figures()).text, now[now.length - 1]);
+  assert.equal((await figures(page)).table, await lastTable(page));
+  assert.equal(await page.$$eval('#transcript .table', (all) => all.length), 2);
   await page.tap('#figures');
-  assert.equal((await figures()).shown, false);
+  assert.equal((await figures(page)).shown, false);
   assert.deepEqual(await tab.errors(), []);
   await close();
+});
+
+test('the figures never hide the question: portrait, landscape, the keyboard open or closed', async () => {
+  const all = { question: true, answer: true, readable: true };
+  // Each screen, and the keyboard's height where it is open.
+  const screens = [
+    ['portrait', portrait, 0],
+    ['portrait, keyboard open', portrait, 300],
+    ['landscape', landscape, 0],
+    ['landscape, keyboard open', landscape, 160],
+  ];
+  for (const [where, viewport, keyboard] of screens) {
+    const { tab, page, close } = await openGame(viewport);
+    await toCommandPrompt(page);
+    await typeLine(page, 'v');
+    await page.tap('#figures');
+    await page.setViewport({ ...viewport, height: viewport.height - keyboard });
+    await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
+    assert.deepEqual(await questionInView(page), all, `${where}, at the command menu`);
+    const panel = await figures(page);
+    assert.ok(panel.caption !== '' && panel.table === await lastTable(page), where);
+    // The next question, a number, with the panel still open.
+    await typeLine(page, 'b');
+    assert.deepEqual(await questionInView(page), all, `${where}, at a number`);
+    assert.deepEqual(await tab.errors(), []);
+    await close();
+  }
 });
 
 test('a sideways swipe on the transcript leaves it unshifted', async () => {
@@ -412,9 +484,10 @@ test('every control is a target of 44 by 44 or more, portrait and landscape', as
     checkTargets(await controlBoxes(page), `${where}, a number`);
     await toCommandPrompt(page);
     checkTargets(await controlBoxes(page), `${where}, a letter`);
-    // Ctrl-D on an empty line ends the input, and so the game.
+    // Ctrl-D twice on an empty line ends the input, and so the game.
     await page.focus('#line');
     await page.keyboard.down('Control');
+    await page.keyboard.press('d');
     await page.keyboard.press('d');
     await page.keyboard.up('Control');
     await page.waitForFunction(() => document.body.dataset.state === 'ended');
