@@ -641,7 +641,7 @@ test('the rules page: command letters read as text, links stay links, no shell s
   });
   assert.deepEqual(look.letter, look.text);
   assert.notDeepEqual(look.link.colour, look.text.colour);
-  for (const section of ['NAME', 'DESCRIPTION', 'COMMANDS', 'RULES', 'INPUT']) {
+  for (const section of ['NAME', 'DESCRIPTION', 'COMMANDS', 'RULES', 'INPUT', 'IN_A_BROWSER']) {
     assert.ok(look.sections.includes(section), section);
   }
   for (const section of ['SYNOPSIS', 'EXIT_STATUS', 'EXAMPLE']) {
