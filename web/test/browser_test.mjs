@@ -473,6 +473,33 @@ test('after Save transcript, A+ or A-, the focus is back in the answer line, and
   await context.close();
 });
 
+test('a half-typed answer comes back after a reload; the notice follows the text size', async () => {
+  const { tab, context } = await openGame();
+  await toCommandPrompt(tab);
+  await tab.type('#line', 'b 1');
+  await tab.reload();
+  await waitFor(tab, 'reading');
+  assert.equal(await lineValue(tab), 'b 1');
+  assert.match(await notice(tab), /kept/);
+  const sizes = () => tab.evaluate(() => ['notice', 'transcript']
+    .map((id) => parseFloat(getComputedStyle(document.getElementById(id)).fontSize)));
+  const [noticeBefore, textBefore] = await sizes();
+  await tab.click('#larger');
+  const [noticeAfter, textAfter] = await sizes();
+  assert.ok(textAfter > textBefore, `the text is ${textAfter} px, was ${textBefore} px`);
+  assert.ok(Math.abs(noticeAfter / noticeBefore - textAfter / textBefore) < 0.02,
+    `the notice is ${noticeAfter} px, was ${noticeBefore} px`);
+  // Submitted, it plays on, and is no longer kept.
+  await tab.press('Enter');
+  await waitFor(tab, 'reading');
+  assert.ok((await transcript(tab)).includes(`${commandPrompt}b 1\n`));
+  await tab.reload();
+  await waitFor(tab, 'reading');
+  assert.equal(await lineValue(tab), '');
+  await noErrors(tab);
+  await context.close();
+});
+
 test('a second visit plays offline, the rules included', async () => {
   const own = await serveSite(process.env.SITE_DIR);
   const { tab, context } = await openGame({ url: own.url });
