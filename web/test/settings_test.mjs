@@ -2,7 +2,8 @@
 // DevTools, set here the engine's own way, in the engine named by ENGINE:
 // the colour scheme (Firefox's preference, MiniBrowser's --dark-mode), and
 // in Firefox the browser's font size and a coarse pointer, which brings the
-// key row (preferences). Settings are given at a browser's launch.
+// key row (preferences), whose Y and N a confirmation shows alone.
+// Settings are given at a browser's launch.
 //
 // Environment: ENGINE (firefox or webkit), SITE_DIR; see browser_test.mjs.
 import { after, before, test } from 'node:test';
