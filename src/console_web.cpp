@@ -40,8 +40,13 @@ EM_ASYNC_JS(int, pageRead, (char *into, int room), {
 EM_ASYNC_JS(void, pageKey, (), {
     await Module.tarnholdKey();
 });
+// The name is plain ASCII: a character a byte, with no decoder to call.
 EM_JS(void, pageAsking, (const char *answer), {
-    Module.tarnholdAsking(UTF8ToString(answer));
+    let end = answer;
+    while (HEAPU8[end] !== 0) {
+        end++;
+    }
+    Module.tarnholdAsking(String.fromCharCode(...HEAPU8.subarray(answer, end)));
 });
 EM_JS(void, pageGameEnded, (), {
     Module.tarnholdEnded();
