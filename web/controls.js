@@ -191,7 +191,9 @@ export function setUpLastTable(button, panel, transcriptElement) {
   }
   function fit() {
     if (panel.hidden) {
-      transcriptElement.style.minHeight = '';
+      if (transcriptElement.style.minHeight !== '') {
+        transcriptElement.style.minHeight = '';
+      }
       return;
     }
     const lineHeight = parseFloat(getComputedStyle(transcriptElement).lineHeight) || 20;
