@@ -29,7 +29,7 @@ bool quantityPasses(long long quantity, bool enough, const char *canceled) {
 
 // Only Y or y goes ahead; any other answer, or none at all, cancels.
 bool confirmed(const char *canceled) {
-    const char commit = readLetter();
+    const char commit = readConfirmation();
     if (commit == 'Y' || commit == 'y')
         return true;
     std::cout << canceled;

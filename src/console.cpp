@@ -1,4 +1,4 @@
-// The console: the five reads of the game, end of input, the last key press,
+// The console: the six reads of the game, end of input, the last key press,
 // and both standard streams, over what the platform's console does
 // (console_platform.h).
 //
@@ -302,15 +302,28 @@ void waitForEnter(char &ch) {
     ch = static_cast<char>(c);
 }
 
+namespace {
+
 // The next character that is not blank; a blank when the input has ended, so
 // that a confirmation reads it as a refusal. The command loop then stops.
-char readLetter() {
-    platform::asking(platform::Answer::letter);
+char readCharacterFor(platform::Answer answer) {
+    platform::asking(answer);
     const int c = peekNonBlank();
     if (c == EOF)
         return ' ';
     input().sbumpc();
     return static_cast<char>(c);
+}
+
+} // namespace
+
+char readLetter() {
+    return readCharacterFor(platform::Answer::letter);
+}
+
+// Read as a command letter is: only the page shows other keys for it.
+char readConfirmation() {
+    return readCharacterFor(platform::Answer::confirmation);
 }
 
 // Far longer than any real name: a longer word keeps its first bytes, and the

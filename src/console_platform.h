@@ -24,9 +24,9 @@ bool inputWaiting();
 // also says why when the key could not be read.
 bool readKey();
 
-// What a read of the game asks the player for: a whole number, a letter, a
-// name, Enter, or the last key press.
-enum class Answer { number, letter, name, enter, key };
+// What a read of the game asks the player for: a whole number, a letter (a
+// command), yes or no (a confirmation), a name, Enter, or the last key press.
+enum class Answer { number, letter, confirmation, name, enter, key };
 
 // Said before each read that may wait for the player: the page shows the
 // answer keys that fit; a console has nothing to do.

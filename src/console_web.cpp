@@ -40,8 +40,13 @@ EM_ASYNC_JS(int, pageRead, (char *into, int room), {
 EM_ASYNC_JS(void, pageKey, (), {
     await Module.tarnholdKey();
 });
-EM_JS(void, pageAsking, (int answer), {
-    Module.tarnholdAsking(answer);
+// The name is plain ASCII: a character a byte, with no decoder to call.
+EM_JS(void, pageAsking, (const char *answer), {
+    let end = answer;
+    while (HEAPU8[end] !== 0) {
+        end++;
+    }
+    Module.tarnholdAsking(String.fromCharCode(...HEAPU8.subarray(answer, end)));
 });
 EM_JS(void, pageGameEnded, (), {
     Module.tarnholdEnded();
@@ -58,6 +63,25 @@ EM_ASYNC_JS(void, pageHalt, (), {
     await new Promise(function() {});
 });
 // clang-format on
+
+// The page knows each kind of answer by this name alone (web/keys.js).
+const char *answerName(platform::Answer answer) {
+    switch (answer) {
+    case platform::Answer::number:
+        return "number";
+    case platform::Answer::letter:
+        return "letter";
+    case platform::Answer::confirmation:
+        return "confirmation";
+    case platform::Answer::name:
+        return "name";
+    case platform::Answer::enter:
+        return "enter";
+    case platform::Answer::key:
+        return "key";
+    }
+    return "letter";
+}
 
 // The host gives no reason for a failure: it is told as an input/output
 // error.
@@ -91,7 +115,7 @@ bool readKey() {
 
 // The page's keys fit the answer asked for.
 void asking(Answer answer) {
-    pageAsking(static_cast<int>(answer));
+    pageAsking(answerName(answer));
 }
 
 // The page shows that the game is over and offers another.

@@ -14,6 +14,7 @@ int readNumber();
 void discardChar();
 void waitForEnter(char &ch);
 char readLetter();
+char readConfirmation();
 std::string readName();
 bool inputEnded();
 [[noreturn]] void endOfInput();

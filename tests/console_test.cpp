@@ -72,6 +72,27 @@ TEST(ReadLetter, GivesABlankOnceTheInputHasEnded) {
     EXPECT_TRUE(inputEnded());
 }
 
+// A confirmation is read as a command letter is, character for character:
+// only the page shows other keys for it.
+TEST(ReadConfirmation, ReadsExactlyAsALetter) {
+    const std::string typed[] = {" \r\n\tyes\n", "Y\n", "n 1 y\n", "\x1b[Ay\n", "\n\n", "", "b1y"};
+    for (const std::string &text : typed) {
+        char letter = 0;
+        std::string letterLeft;
+        bool letterEnded = false;
+        {
+            Console console(text);
+            letter = readLetter();
+            letterEnded = inputEnded();
+            letterLeft = console.unread();
+        }
+        Console console(text);
+        EXPECT_EQ(readConfirmation(), letter) << shown(text);
+        EXPECT_EQ(inputEnded(), letterEnded) << shown(text);
+        EXPECT_EQ(console.unread(), letterLeft) << shown(text);
+    }
+}
+
 TEST(ReadName, TakesOneWord) {
     Console console("\n  river bend\n");
     EXPECT_EQ(readName(), "river");

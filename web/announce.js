@@ -143,10 +143,17 @@ export function setUpAnnouncer({ region, help, line, description, figures, trans
       region.replaceChildren();
       describe();
     },
-    // A game brought back: the next message begins with what the page
-    // says of it. Its replay is not said again.
-    resumed(notice) {
-      preface = notice;
+    // A notice of the page's (a game brought back, a line cut, a game no
+    // longer kept) is said with the next message, ahead of it, and not
+    // on its own: the reply it comes with follows at once, and a reader
+    // may drop one of two messages so close. A notice the game will not
+    // follow (it stopped, or could not start) is said now. A game brought
+    // back is not read again: its notice and its question are said.
+    notice(text, now = false) {
+      preface = text;
+      if (now && text !== '') {
+        say('');
+      }
     },
     // Output of the game as it is played (not of a replay).
     output(text) {
@@ -174,29 +181,19 @@ export function setUpAnnouncer({ region, help, line, description, figures, trans
   };
 }
 
-// The answer line is where the keys go: the page's own buttons give it the
-// focus back once they have done what they do, and so does the window when
-// it comes back to the front. The focus given anew, not merely kept, tells
-// a screen reader that keys are for the line again, not for its commands.
-export function keepAnswerFocus(line, buttons) {
-  const answering = () => line.offsetParent !== null && !line.disabled;
-  function refocus() {
-    if (answering()) {
-      line.blur();
-      line.focus({ preventScroll: true });
-    }
-  }
-  for (const button of buttons) {
-    button.addEventListener('click', () => {
-      if (answering()) {
-        line.focus({ preventScroll: true });
-      }
-    });
-  }
+// The answer line is where the keys go: when the window comes back to the
+// front, the line is given the focus anew (the page's own buttons give it
+// back themselves, controls.js). The focus given anew, not merely kept,
+// tells a screen reader that keys are for the line again, not for its
+// commands.
+export function keepAnswerFocus(line) {
   window.addEventListener('focus', (event) => {
     const active = document.activeElement;
-    if (event.target === window && (active === null || active === document.body || active === line)) {
-      refocus();
+    const answering = line.offsetParent !== null && !line.disabled;
+    if (event.target === window && answering &&
+        (active === null || active === document.body || active === line)) {
+      line.blur();
+      line.focus({ preventScroll: true });
     }
   });
 }

@@ -1,7 +1,8 @@
 // What the page adds around the game: the text-size control, paging the
 // transcript from the answer line, saving the transcript, the last figures
-// at hand, the page following
-// the part of the window an on-screen keyboard leaves, and offline play.
+// at hand, Ctrl+D that ends the input, the half-typed answer kept across a
+// reload, the page following the part of the window an on-screen keyboard
+// leaves, and offline play.
 
 const textSizeKey = 'tarnhold-text-size';
 // Times the browser's own font size.
@@ -72,19 +73,26 @@ function keepReadingPlace(transcript, place) {
 // was reading stays where it was, over several steps too: as lines wrap
 // anew, the line at the top may begin elsewhere, but the place read is the
 // same until the player scrolls.
-export function setUpTextSize(smaller, larger, transcript) {
+// At its limit a button stays where it is, and can keep the focus, but
+// says that it can go no further.
+export function setUpTextSize(smaller, larger, transcript, backToTyping) {
   let size = storedTextSize();
   let kept = null;
   function apply() {
     document.documentElement.style.setProperty('--text-size', String(textSizes[size]));
-    smaller.disabled = size === 0;
-    larger.disabled = size === textSizes.length - 1;
+    smaller.setAttribute('aria-disabled', String(size === 0));
+    larger.setAttribute('aria-disabled', String(size === textSizes.length - 1));
   }
   function step(by) {
+    backToTyping();
+    const next = Math.min(Math.max(size + by, 0), textSizes.length - 1);
+    if (next === size) {
+      return;
+    }
     const place = kept !== null && kept.scrollTop === transcript.scrollTop
       ? kept.place
       : readingPlace(transcript);
-    size = Math.min(Math.max(size + by, 0), textSizes.length - 1);
+    size = next;
     apply();
     try {
       window.localStorage.setItem(textSizeKey, String(textSizes[size]));
@@ -117,9 +125,29 @@ export function setUpPaging(line, transcript) {
   });
 }
 
+// Where the player types: the answer line, or the transcript (focused
+// when the game is over, or by the player). Returns a function that puts
+// the focus back there after a control of the page has been used, so that
+// the next key plays, and does not use the control again.
+export function trackTypingPlace(line, transcript) {
+  let typing = line;
+  for (const place of [line, transcript]) {
+    place.addEventListener('focus', () => {
+      typing = place;
+    });
+  }
+  return () => {
+    const place = typing === line && line.closest('[hidden]') !== null ? transcript : typing;
+    if (document.activeElement !== place) {
+      place.focus({ preventScroll: true });
+    }
+  };
+}
+
 // Downloads the transcript as a text file, as it is on the screen.
-export function setUpSave(button, transcriptText) {
+export function setUpSave(button, transcriptText, backToTyping) {
   button.addEventListener('click', () => {
+    backToTyping();
     const file = new Blob([transcriptText()], { type: 'text/plain;charset=utf-8' });
     const link = document.createElement('a');
     link.href = URL.createObjectURL(file);
@@ -134,8 +162,11 @@ export function setUpSave(button, transcriptText) {
 // The last table the game wrote (the resource overview), in a panel above
 // the answer line, on a tap of its button and until the next: the figures
 // at hand while the turn's commands are asked, without scrolling back. The
-// panel shows the table as the transcript draws it, and follows it while
-// it is open. The button leaves the focus in the answer line.
+// panel says whose figures they are, shows the table as the transcript
+// draws it, and follows it while it is open. The button is offered once
+// there is a table, and leaves the focus in the answer line. The panel
+// takes the room left once the question is in view: the transcript keeps
+// the height of its open line, scrolled to its end, and the panel scrolls.
 export function setUpLastTable(button, panel, transcriptElement) {
   // The transcript's lines stand in blocks: the newest block with a table.
   function lastTable() {
@@ -147,21 +178,119 @@ export function setUpLastTable(button, panel, transcriptElement) {
     }
     return null;
   }
+  // The question is the end of the last text, in the newest block.
+  function questionHeight() {
+    let last = transcriptElement.lastChild;
+    while (last && last.nodeType !== Node.TEXT_NODE) {
+      last = last.lastChild;
+    }
+    if (!last) {
+      return 0;
+    }
+    const range = document.createRange();
+    range.setStart(last, last.data.lastIndexOf('\n') + 1);
+    range.setEnd(last, last.data.length);
+    const rects = [...range.getClientRects()];
+    if (rects.length === 0) {
+      return 0;
+    }
+    return Math.max(...rects.map((rect) => rect.bottom)) - Math.min(...rects.map((rect) => rect.top));
+  }
+  function fit() {
+    if (panel.hidden) {
+      if (transcriptElement.style.minHeight !== '') {
+        transcriptElement.style.minHeight = '';
+      }
+      return;
+    }
+    const lineHeight = parseFloat(getComputedStyle(transcriptElement).lineHeight) || 20;
+    transcriptElement.style.minHeight = `${Math.ceil(Math.max(questionHeight(), lineHeight)) + 2}px`;
+    transcriptElement.scrollTop = transcriptElement.scrollHeight;
+  }
   function refresh() {
     const table = lastTable();
-    panel.replaceChildren(...(table ? [table.cloneNode(true)] : []));
+    button.hidden = table === null;
+    if (table === null) {
+      panel.hidden = true;
+    }
+    button.setAttribute('aria-expanded', String(!panel.hidden));
+    if (!panel.hidden) {
+      const caption = document.createElement('p');
+      caption.className = 'caption';
+      caption.textContent = 'The last overview:';
+      panel.replaceChildren(caption, table.cloneNode(true));
+    }
+    fit();
   }
   button.addEventListener('pointerdown', (event) => event.preventDefault());
   button.addEventListener('click', () => {
     panel.hidden = !panel.hidden;
-    button.setAttribute('aria-expanded', String(!panel.hidden));
     refresh();
   });
-  new MutationObserver(() => {
-    if (!panel.hidden) {
-      refresh();
+  new MutationObserver(refresh).observe(transcriptElement, { childList: true, subtree: true });
+  new MutationObserver(fit).observe(transcriptElement, { characterData: true, subtree: true });
+  window.addEventListener('resize', fit);
+  refresh();
+}
+
+// Ctrl+D on an empty answer line ends the input, as at a terminal, but
+// only pressed twice in a row: the first press says so, beside the answer
+// line, as any other key or a tap takes it back. Anywhere else, or on a
+// line with text, Ctrl+D is the browser's.
+export function setUpEndOfInput(line, hint, canEnd, end) {
+  let armed = null; // what the hint said before the first press
+  function disarm() {
+    if (armed !== null) {
+      hint.textContent = armed;
+      armed = null;
     }
-  }).observe(transcriptElement, { childList: true, subtree: true });
+  }
+  line.addEventListener('keydown', (event) => {
+    const ctrlD = event.ctrlKey && !event.altKey && !event.metaKey &&
+      (event.key === 'd' || event.key === 'D');
+    if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) {
+      return;
+    }
+    if (!ctrlD || line.value !== '' || !canEnd()) {
+      disarm();
+      return;
+    }
+    event.preventDefault();
+    if (armed === null) {
+      armed = hint.textContent;
+      hint.textContent = 'Press Ctrl+D again to end the input, and with it the game.';
+    } else {
+      armed = null;
+      hint.textContent = '';
+      end();
+    }
+  });
+  line.addEventListener('blur', disarm);
+  line.addEventListener('input', disarm);
+  line.form?.addEventListener('submit', disarm);
+}
+
+// What is typed in the answer line and not yet submitted, kept for this
+// tab (session storage), so that a reload brings it back.
+const typedKey = 'tarnhold-typed';
+
+export function keepTypedLine(line) {
+  function keep() {
+    try {
+      window.sessionStorage.setItem(typedKey, line.value);
+    } catch {
+      // Lost on a reload, as without the keeping.
+    }
+  }
+  line.addEventListener('input', keep);
+  line.form?.addEventListener('submit', keep);
+  return () => {
+    try {
+      line.value = window.sessionStorage.getItem(typedKey) ?? '';
+    } catch {
+      // Nothing kept.
+    }
+  };
 }
 
 // The page is as tall as the part of the window that can be seen, so that

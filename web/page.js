@@ -11,11 +11,14 @@ import { setUpKeys, showAnswerKeys } from './keys.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
 import {
   followVisibleHeight,
+  keepTypedLine,
+  setUpEndOfInput,
   setUpLastTable,
   setUpOffline,
   setUpPaging,
   setUpSave,
   setUpTextSize,
+  trackTypingPlace,
 } from './controls.js';
 
 // This build of the game, set when the site is built: a record made by
@@ -28,7 +31,7 @@ const line = document.getElementById('line');
 const again = document.getElementById('again');
 const notice = document.getElementById('notice');
 const retry = document.getElementById('retry');
-const question = document.getElementById('question');
+const hint = document.getElementById('hint');
 
 const transcript = createTranscript(transcriptElement);
 const announcer = setUpAnnouncer({
@@ -60,9 +63,11 @@ function waitForPlayer(state) {
 }
 
 // A notice about the page, outside the transcript; it stays until the next
-// line is submitted.
-function say(text) {
+// line is submitted. A screen reader hears it from the announcer, with what
+// the game says next, or at once when the game has stopped.
+function say(text, now = false) {
   notice.textContent = text;
+  announcer.notice(text, now);
 }
 
 const notices = {
@@ -175,14 +180,12 @@ line.addEventListener('keydown', (event) => {
   } else if (event.key === 'ArrowDown') {
     event.preventDefault();
     recall(1);
-  } else if (event.ctrlKey && (event.key === 'd' || event.key === 'D')) {
-    // As at a terminal, Ctrl-D on an empty line ends the input.
-    event.preventDefault();
-    if (line.value === '' && takesLines()) {
-      kept(game.keeper.endInput());
-      game.input.end();
-    }
   }
+});
+
+setUpEndOfInput(line, hint, () => takesLines() && !game.wakeKey, () => {
+  kept(game.keeper.endInput());
+  game.input.end();
 });
 
 // The last key press: a key that types a character, Enter or Escape, or a
@@ -276,7 +279,6 @@ function finishReplay() {
   transcript.show(shown.text);
   transcript.draw();
   say(notices.kept);
-  announcer.resumed(notices.kept);
   return true;
 }
 
@@ -292,7 +294,7 @@ function offerRetry(text) {
   setState('failed');
   answer.hidden = true;
   again.hidden = true;
-  say(text);
+  say(text, true);
   retry.hidden = false;
 }
 
@@ -326,9 +328,10 @@ const replayStep = 100; // milliseconds
 //                       its draws from: the same for every replay of a game.
 //   tarnholdWrite(bytes)  the game's output, UTF-8, in pieces of any size.
 //   tarnholdWaiting()   whether a read would return at once.
-//   tarnholdAsking(kind)  the kind of answer the next read waits for (a
-//                       number, a letter, a name, Enter, the last key), so
-//                       that the keys shown fit it; never the prompt's words.
+//   tarnholdAsking(kind)  the name of the kind of answer the next read waits
+//                       for (number, letter, confirmation, name, enter,
+//                       key), so that the keys shown fit it; never the
+//                       prompt's words.
 //   tarnholdRead(room)  resolves to at most room bytes of input, waiting for
 //                       at least one; no bytes at the end of the input.
 //   tarnholdKey()       resolves when the player presses the last key.
@@ -355,7 +358,7 @@ function gameModule(current) {
     } else if (finishReplay()) {
       current.input.whenReady(guarded(() => read(room, resolve)));
       waitForPlayer('reading');
-      showAnswerKeys(current.asked, transcript.openLine(), line, question);
+      showAnswerKeys(current.asked, line, hint);
       announcer.asked(transcript.openLine());
     }
   }
@@ -396,7 +399,7 @@ function gameModule(current) {
           return;
         }
         waitForPlayer('key');
-        showAnswerKeys(current.asked, transcript.openLine(), line, question);
+        showAnswerKeys(current.asked, line, hint);
         announcer.asked(transcript.openLine());
         current.wakeKey = () => {
           setState('running');
@@ -499,21 +502,24 @@ gameCode.catch(() => {
   // Said by the game that waits for it.
 });
 
+const backToTyping = trackTypingPlace(line, transcriptElement);
 setUpTextSize(document.getElementById('smaller'), document.getElementById('larger'),
-  transcriptElement);
+  transcriptElement, backToTyping);
 setUpPaging(line, transcriptElement);
-setUpSave(document.getElementById('save'), () => transcript.text());
-setUpKeys(document.querySelector('.keys'), line);
+setUpSave(document.getElementById('save'), () => transcript.text(), backToTyping);
+setUpKeys(document.querySelector('.keys'), line, (event) => {
+  if (game?.wakeKey) {
+    pressLastKey(event);
+  }
+});
+const restoreTypedLine = keepTypedLine(line);
 setUpLastTable(document.getElementById('figures'), document.getElementById('last-overview'),
   transcriptElement);
-keepAnswerFocus(line, [
-  document.getElementById('save'),
-  document.getElementById('smaller'),
-  document.getElementById('larger'),
-]);
+keepAnswerFocus(line);
 followVisibleHeight(() => {
   transcriptElement.scrollTop = transcriptElement.scrollHeight;
 });
 
 const claim = await claimRecord(build);
 startGame(claim.keeper, claim.record, claim.dropped ? notices.dropped : '');
+restoreTypedLine();

@@ -187,11 +187,26 @@ test('lines typed ahead play as if typed one by one, and Up and Down recall them
   await context.close();
 });
 
-test('Ctrl-D on an empty line ends the input as at a console', async () => {
+test('Ctrl-D on an empty line ends the input as at a console, when pressed twice in a row', async () => {
   const { tab, context } = await openGame();
+  const hint = () => tab.evaluate(() => document.getElementById('hint').textContent);
   await tab.evaluate(() => document.getElementById('line').focus());
+  const before = await transcript(tab);
+  // The first press says how, beside the answer line; another key between
+  // the two takes it back.
+  for (const between of ['ArrowUp', null]) {
+    await tab.press('d', { control: true });
+    assert.match(await hint(), /Ctrl\+D again/);
+    assert.equal(await state(tab), 'reading');
+    if (between !== null) {
+      await tab.press(between);
+      assert.equal(await hint(), '');
+    }
+  }
+  assert.equal(await transcript(tab), before);
   await tab.press('d', { control: true });
   await waitFor(tab, 'ended');
+  assert.equal(await hint(), '');
   const shown = await transcript(tab);
   assert.ok(
     shown.endsWith("you'd like to play: \nThe input has ended.\nThe game has ended.\n"),
@@ -495,21 +510,89 @@ test('a finished game stays until Play again, across a reload or a new tab; then
   }
 });
 
-// The file Save transcript downloads is kept_test.mjs's, in Chromium.
+// The file Save transcript downloads is kept_test.mjs's, in Chromium; here
+// the file is not saved: a listener after the page's own cancels it, and
+// counts the saves.
+const cancelSaves = (tab) => tab.evaluate(() => {
+  globalThis.saves = 0;
+  document.addEventListener('click', (event) => {
+    if (event.target.download) {
+      event.preventDefault();
+      globalThis.saves += 1;
+    }
+  });
+});
+
 test('a modifier alone, Tab or a click on the page\'s controls is not the last key; a click elsewhere is', async () => {
   const { tab, context } = await openGame({ clock: clockSeconds });
   await toLastKey(tab);
   for (const key of ['Shift', 'Control', 'Alt', 'Meta', 'Tab']) await tab.press(key);
-  // The file is not saved: a listener after the page's own cancels it.
-  await tab.evaluate(() => document.addEventListener('click', (event) => {
-    if (event.target.download) event.preventDefault();
-  }));
+  await cancelSaves(tab);
   for (const control of ['#save', '#larger', '#smaller']) await tab.click(control);
+  assert.equal(await tab.evaluate(() => globalThis.saves), 1);
   assert.equal(await state(tab), 'key');
   assert.ok((await transcript(tab)).endsWith('Press any key to continue . . .'));
   await tab.click('#transcript');
   await waitFor(tab, 'ended');
   assert.ok((await transcript(tab)).endsWith(endedText));
+  await noErrors(tab);
+  await context.close();
+});
+
+test('after Save transcript, A+ or A-, the focus is back in the answer line, and at the last key Enter ends the game', async () => {
+  const { tab, context } = await openGame({ clock: clockSeconds });
+  await cancelSaves(tab);
+  // Clicked, or reached with Tab and pressed with Enter.
+  for (const control of ['#save', '#larger', '#smaller']) {
+    await tab.click(control);
+    assert.equal(await focused(tab), 'line', `after a click on ${control}`);
+    await tab.evaluate((id) => document.querySelector(id).focus(), control);
+    await tab.press('Enter');
+    assert.equal(await focused(tab), 'line', `after Enter on ${control}`);
+  }
+  assert.equal(await tab.evaluate(() => globalThis.saves), 2);
+  // At its limit, A+ still takes the focus and says it goes no further.
+  for (let press = 0; press < 10; press += 1) await tab.click('#larger');
+  assert.deepEqual(await tab.evaluate(() => {
+    const larger = document.getElementById('larger');
+    larger.focus();
+    return { focused: document.activeElement === larger, limit: larger.getAttribute('aria-disabled') };
+  }), { focused: true, limit: 'true' });
+  await tab.evaluate(() => document.getElementById('line').focus());
+  await toLastKey(tab);
+  await tab.click('#save');
+  assert.equal(await tab.evaluate(() => globalThis.saves), 3);
+  await tab.press('Enter');
+  await waitFor(tab, 'ended');
+  assert.equal(await tab.evaluate(() => globalThis.saves), 3, 'Enter saved again');
+  assert.ok((await transcript(tab)).endsWith(endedText));
+  await noErrors(tab);
+  await context.close();
+});
+
+test('a half-typed answer comes back after a reload; the notice follows the text size', async () => {
+  const { tab, context } = await openGame();
+  await toCommandPrompt(tab);
+  await tab.type('#line', 'b 1');
+  await tab.reload();
+  await waitFor(tab, 'reading');
+  assert.equal(await lineValue(tab), 'b 1');
+  assert.match(await notice(tab), /kept/);
+  const sizes = () => tab.evaluate(() => ['notice', 'transcript']
+    .map((id) => parseFloat(getComputedStyle(document.getElementById(id)).fontSize)));
+  const [noticeBefore, textBefore] = await sizes();
+  await tab.click('#larger');
+  const [noticeAfter, textAfter] = await sizes();
+  assert.ok(textAfter > textBefore, `the text is ${textAfter} px, was ${textBefore} px`);
+  assert.ok(Math.abs(noticeAfter / noticeBefore - textAfter / textBefore) < 0.02,
+    `the notice is ${noticeAfter} px, was ${noticeBefore} px`);
+  // Submitted, it plays on, and is no longer kept.
+  await tab.press('Enter');
+  await waitFor(tab, 'reading');
+  assert.ok((await transcript(tab)).includes(`${commandPrompt}b 1\n`));
+  await tab.reload();
+  await waitFor(tab, 'reading');
+  assert.equal(await lineValue(tab), '');
   await noErrors(tab);
   await context.close();
 });

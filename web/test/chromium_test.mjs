@@ -134,7 +134,7 @@ test('the text size follows the browser, not the window, and the size control is
   await waitFor(tab, 'reading');
   assert.equal(await fontSize(page), larger, 'the size is not kept for the next visit');
   for (let press = 0; press < 10; press += 1) {
-    if (await page.$eval('#smaller', (button) => button.disabled)) break;
+    if (await page.$eval('#smaller', (button) => button.ariaDisabled === 'true')) break;
     await page.click('#smaller');
   }
   assert.ok((await fontSize(page)) >= 12, 'the smallest text is under 12 px');

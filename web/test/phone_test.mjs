@@ -1,11 +1,13 @@
 // The page on a phone: Debian's Chromium, through engine.mjs and the
 // puppeteer page beneath its tab, with touch viewports, against the site
 // served on 127.0.0.1; the page's errors and CSP violations fail a test. A whole turn must
-// be playable by tapping the answer keys, the resource overview must be
-// whole on a narrow screen, and every control big enough for a finger.
+// be playable by tapping the answer keys, a letter in one tap, the resource
+// overview must be whole on a narrow screen, and every control big enough
+// for a finger.
 //
 // Environment: SITE_DIR (the built site, which the tests serve themselves),
-// CHROMIUM, NATIVE_GAME (the game built natively);
+// CHROMIUM, NATIVE_GAME (the game built natively), NODE_GAME (the game
+// under node, which finds the lines to the end of a game);
 // SCREENSHOT_PHONE_TURN, if set, is where a picture of the page in mid-turn
 // is saved at 360 pixels wide (docs/web-phone.png).
 //
@@ -17,7 +19,7 @@ import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchEngine, serveSite } from './engine.mjs';
-import { clockSeconds } from './game.mjs';
+import { clockSeconds, endedText, toLastKey } from './game.mjs';
 
 let server;
 let siteUrl;
@@ -76,13 +78,25 @@ async function typeLine(page, text) {
 // The answer keys that can be seen, by what they type.
 async function shownKeys(page) {
   return page.$$eval('.keys button', (buttons) => buttons
-    .filter((button) => button.offsetHeight > 0)
-    .map((button) => button.dataset.key ?? (button.type === 'submit' ? 'Enter' : 'Delete'))
+    .filter((button) => button.offsetHeight > 0 && getComputedStyle(button).visibility === 'visible')
+    .map((button) => button.dataset.key ??
+      (button.type === 'submit' ? 'Enter' : 'lastKey' in button.dataset ? 'Key' : 'Delete'))
     .join(' '));
 }
 
-// Taps the keys that type the text given, then Enter; counts the taps.
-async function tapLine(page, text) {
+async function asked(page) {
+  return page.evaluate(() => document.body.dataset.asked);
+}
+
+// Taps the answer on the keys, and counts the taps: where a letter is the
+// answer, its key alone; otherwise the keys that type it, then Enter.
+async function tapAnswer(page, text) {
+  if (['letter', 'confirmation'].includes(await asked(page))) {
+    assert.equal(text.length, 1, `"${text}" is not one letter`);
+    await page.tap(`.keys button[data-key="${text}"]`);
+    await waitForAnswer(page);
+    return 1;
+  }
   for (const character of text) {
     await page.tap(`.keys button[data-key="${character}"]`);
   }
@@ -91,51 +105,81 @@ async function tapLine(page, text) {
   return text.length + 1;
 }
 
-async function asked(page) {
-  return page.evaluate(() => document.body.dataset.asked);
-}
+// Where the answer line stands on the screen.
+const linePlace = (page) => page.$eval('#line', (line) => {
+  const { top, bottom } = line.getBoundingClientRect();
+  return { top, bottom };
+});
 
-const letterKeys = 'b c e h m p s t v z y n Enter';
+const letterKeys = 'b c e h m p s t v z';
 const numberKeys = '1 2 3 4 5 6 7 8 9 0 Delete Enter';
 
-test('the keys shown fit each kind of answer the game asks for', async () => {
+test('the keys shown fit each kind of answer the game asks for, and the answer line stays put', async () => {
   const { tab, page, close } = await openGame();
+  const place = await linePlace(page);
   // Answers that lead through each kind of read, the kind the page says and
-  // the keys it shows; a name needs the village of score mode.
+  // the keys it shows.
   const table = [
     [null, 'number', numberKeys],
     ['2', 'enter', 'Enter'],
     ['', 'enter', 'Enter'],
     ['', 'letter', letterKeys],
     ['b', 'number', numberKeys],
-    ['1', 'letter', letterKeys],
-    ['y', 'letter', letterKeys],
+    ['1', 'confirmation', 'y n'],
+    ['n', 'letter', letterKeys],
   ];
   for (const [answer, kind, keys] of table) {
     if (answer !== null) await typeLine(page, answer);
     assert.equal(await asked(page), kind, `after ${answer}`);
     assert.equal(await shownKeys(page), keys, `after ${answer}`);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+    assert.deepEqual(await linePlace(page), place, `the answer line moved for ${kind}`);
   }
-  // The last key press at the end of the game shows the letters, as any
-  // key ends it; a name (a village's, far into a game) shows no keys: the
-  // device's keyboard types it. Both are told to the page as the game tells
-  // it, by the number of the kind of answer.
+  assert.ok((await transcript(page)).includes('Y or N? n\nThe building order has been canceled.'),
+    'N did not cancel');
+  // The last key press shows one key; a name (a village's, far into a
+  // game) shows no keys, as the device's keyboard types it, and says beside
+  // the answer line that a name is one word. Each is told to the page as
+  // the game tells it, by the name of the kind of answer; a name the page
+  // does not know shows the letters.
   const told = [
-    [4, 'key', letterKeys, 'text'],
-    [2, 'name', '', 'text'],
-    [0, 'number', numberKeys, 'numeric'],
+    ['key', 'key', 'Key', 'text', ''],
+    ['name', 'name', '', 'text', 'one word'],
+    ['number', 'number', numberKeys, 'numeric', ''],
+    ['something new', 'letter', letterKeys, 'text', ''],
   ];
-  for (const [answer, kind, keys, inputMode] of told) {
+  for (const [answer, kind, keys, inputMode, hint] of told) {
     await page.evaluate(async (told) => {
       const { showAnswerKeys } = await import('./keys.js');
-      showAnswerKeys(told, 'Asked? ', document.getElementById('line'),
-        document.getElementById('question'));
+      showAnswerKeys(told, document.getElementById('line'), document.getElementById('hint'));
     }, answer);
     assert.equal(await asked(page), kind);
     assert.equal(await shownKeys(page), keys, kind);
     assert.equal(await page.$eval('#line', (line) => line.inputMode), inputMode);
+    const said = await page.$eval('#hint', (shown) => (shown.offsetHeight > 0 ? shown.textContent : ''));
+    assert.ok(hint === '' ? said === '' : said.includes(hint), `${kind}: the hint says "${said}"`);
+    assert.deepEqual(await linePlace(page), place, `the answer line moved for ${kind}`);
   }
+  assert.deepEqual(await tab.errors(), []);
+  await close();
+});
+
+test('at "Press any key" one large key ends the game, and the page\'s controls do not', async () => {
+  const { tab, page, close } = await openGame();
+  await toLastKey(tab);
+  assert.equal(await shownKeys(page), 'Key');
+  const key = await page.$eval('.keys .last-key', (shown) => {
+    const { width, height } = shown.getBoundingClientRect();
+    return { width, height, row: shown.parentElement.getBoundingClientRect().width };
+  });
+  assert.ok(key.width >= key.row - 1 && key.height >= 88, `the key is ${key.width} x ${key.height}`);
+  for (const control of ['#larger', '#smaller', '#figures']) {
+    await page.tap(control);
+  }
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'key');
+  await page.tap('.keys .last-key');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended');
+  assert.ok((await transcript(page)).endsWith(endedText));
   assert.deepEqual(await tab.errors(), []);
   await close();
 });
@@ -147,11 +191,12 @@ async function toCommandPrompt(page) {
   }
 }
 
-// A typical turn: view, build one house, hunt with two, end the turn, and
-// Enter for the next turn's command menu; one answer a prompt.
-const turnAnswers = ['v', 'b', '1', 'y', 'h', '2', 'y', 'z', ''];
+// A typical turn: view, build one house, hunt (with the one worker the
+// house leaves), end the turn, and Enter for the next turn's command menu;
+// one answer a prompt.
+const turnAnswers = ['v', 'b', '1', 'y', 'h', '1', 'y', 'z', ''];
 
-test('a whole turn played by tapping the keys writes what the same answers typed write', async () => {
+test('a whole turn played by tapping the keys, a letter in one tap, writes what the same answers typed write', async () => {
   const typed = await openGame();
   await toCommandPrompt(typed.page);
   for (const answer of turnAnswers) {
@@ -161,7 +206,7 @@ test('a whole turn played by tapping the keys writes what the same answers typed
   await toCommandPrompt(tapped.page);
   let taps = 0;
   for (const answer of turnAnswers) {
-    taps += await tapLine(tapped.page, answer);
+    taps += await tapAnswer(tapped.page, answer);
     assert.equal(await tapped.page.evaluate(() => document.activeElement.id), 'line');
     if (answer === 'b' && process.env.SCREENSHOT_PHONE_TURN) {
       // The picture of the README: the overview and the digits for the
@@ -175,7 +220,11 @@ test('a whole turn played by tapping the keys writes what the same answers typed
   const text = await transcript(tapped.page);
   assert.equal(text, await transcript(typed.page));
   assert.ok(text.includes('>>TURN 2 '), 'the turn did not end');
+  for (const done of ['Building complete.', 'The hunt resulted in']) {
+    assert.ok(text.includes(done), `not done: ${done}`);
+  }
   console.log(`# a turn by the keys alone: ${taps} taps`);
+  assert.ok(taps <= 12, `a typical turn takes ${taps} taps`);
   assert.deepEqual([...await typed.tab.errors(), ...await tapped.tab.errors()], []);
   await typed.close();
   await tapped.close();
@@ -207,22 +256,27 @@ async function tableCells(page) {
   });
 }
 
-// Whether the table's cells are all on the screen, readable, in columns that
-// line up across the rows, each row broken at the same cells.
-function checkTable({ rows, width, height, panned }, size) {
+// Whether the table's cells are all on the screen (or, where it is taller
+// than the screen, within its width), readable, in columns that line up
+// across the rows, each row broken at the same cells.
+function checkTable({ rows, width, height, panned }, size, { wholeHeight = true } = {}) {
   assert.equal(rows.length, 3, size);
   assert.equal(panned, 0, size);
   for (const row of rows) {
     assert.equal(row.length, 5, size);
     for (const cell of row) {
-      assert.ok(cell.left >= 0 && cell.right <= width && cell.top >= 0 && cell.bottom <= height,
+      assert.ok(cell.left >= 0 && cell.right <= width, `${size}: "${cell.text}" is off the screen`);
+      assert.ok(!wholeHeight || (cell.top >= 0 && cell.bottom <= height),
         `${size}: "${cell.text}" is off the screen`);
       assert.ok(cell.fontSize >= 12, `${size}: "${cell.text}" at ${cell.fontSize} px`);
     }
-    // Each cell on its own line or beside the one before it.
+    // Each cell on its own line or beside the one before it, and the first
+    // two side by side: a row in columns, not a cell a line.
     row.forEach((cell, at) => {
       assert.ok(at === 0 || cell.top >= row[at - 1].bottom - 1 || cell.left >= row[at - 1].right - 1);
     });
+    assert.ok(row[1].top === row[0].top && row[1].left >= row[0].right - 1,
+      `${size}: "${row[1].text}" is not beside "${row[0].text}"`);
   }
   for (let at = 0; at < 5; at += 1) {
     const [first, ...others] = rows.map((row) => row[at]);
@@ -240,14 +294,24 @@ test('the whole overview is on a 360 px screen, in columns, and its text is the 
   await toCommandPrompt(page);
   await typeLine(page, 'v');
   checkTable(await tableCells(page), 'default size');
+  // Every text size, from the smallest to the largest: the larger may need
+  // the table scrolled through, but never sideways.
   for (let press = 0; press < 10; press += 1) {
-    if (await page.$eval('#smaller', (button) => button.disabled)) break;
+    if (await page.$eval('#smaller', (button) => button.ariaDisabled === 'true')) break;
     await page.tap('#smaller');
   }
-  await page.$eval('#transcript', (element) => {
-    element.scrollTop = element.scrollHeight;
-  });
-  checkTable(await tableCells(page), 'smallest size');
+  for (let size = 0; size < 10; size += 1) {
+    await page.$eval('#transcript', (element) => {
+      element.scrollTop = element.scrollHeight;
+    });
+    checkTable(await tableCells(page), `size ${size} from the smallest`, { wholeHeight: size <= 2 });
+    if (await page.$eval('#larger', (button) => button.ariaDisabled === 'true')) break;
+    await page.tap('#larger');
+  }
+  assert.equal(await page.$eval('#larger', (button) => button.ariaDisabled), 'true');
+  for (let press = 0; press < 5; press += 1) {
+    await page.tap('#smaller'); // back to the default size
+  }
 
   // The text, a copy of it and the saved file hold the game's own lines.
   const native = spawnSync(process.env.NATIVE_GAME, { input: '2\n\n\nv\n' }).stdout.toString();
@@ -293,21 +357,32 @@ test('the whole overview is on a 360 px screen, in columns, and its text is the 
   await close();
 });
 
-test('at the command prompt one tap shows the last figures above the answer line', async () => {
+// The figures panel: shown, whole or scrolled, and its text.
+const figures = (page) => page.$eval('#last-overview', (panel) => ({
+  shown: panel.offsetHeight > 0 && panel.getBoundingClientRect().bottom <= window.innerHeight,
+  caption: panel.querySelector('.caption')?.textContent ?? '',
+  table: panel.querySelector('.table')?.textContent ?? '',
+}));
+const lastTable = (page) => page.$$eval('#transcript .table', (all) => all[all.length - 1].textContent);
+const figuresOffered = (page) => page.$eval('#figures', (button) => button.offsetHeight > 0);
+
+test('at the command prompt one tap shows the last overview\'s figures above the answer line', async () => {
   const { tab, page, close } = await openGame();
+  // Before any overview (the first comes as the first turn begins) there
+  // are no figures to offer.
+  assert.equal(await page.$$eval('#transcript .table', (all) => all.length), 0);
+  assert.equal(await figuresOffered(page), false);
   await toCommandPrompt(page);
+  assert.equal(await page.$$eval('#transcript .table', (all) => all.length), 1);
+  assert.equal(await figuresOffered(page), true);
   // Commands scroll the overview out of sight.
   for (const answer of ['b', '1', 'y', 'e', 'n']) {
     await typeLine(page, answer);
   }
-  const figures = () => page.$eval('#last-overview', (panel) => ({
-    shown: panel.offsetHeight > 0 && panel.getBoundingClientRect().bottom <= window.innerHeight,
-    text: panel.textContent,
-  }));
-  assert.equal((await figures()).shown, false);
+  assert.equal((await figures(page)).shown, false);
   await page.tap('#figures');
-  const tables = await page.$$eval('#transcript .table', (all) => all.map((table) => table.textContent));
-  assert.deepEqual(await figures(), { shown: true, text: tables[tables.length - 1] });
+  assert.deepEqual(await figures(page),
+    { shown: true, caption: 'The last overview:', table: await lastTable(page) });
   assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
   // A screen reader says them, each cell a label and its number.
   const said = await page.$eval('#announcer', (region) => region.textContent);
@@ -315,13 +390,39 @@ test('at the command prompt one tap shows the last figures above the answer line
   assert.equal(said.split('\n').length, tables[tables.length - 1].trim().split('\n').length);
   // It follows a new overview while it is open, and a second tap hides it.
   await typeLine(page, 'v');
-  const now = await page.$$eval('#transcript .table', (all) => all.map((table) => table.textContent));
-  assert.equal(now.length, tables.length + 1);
-  assert.equal((await figures()).text, now[now.length - 1]);
+  assert.equal((await figures(page)).table, await lastTable(page));
+  assert.equal(await page.$$eval('#transcript .table', (all) => all.length), 2);
   await page.tap('#figures');
-  assert.equal((await figures()).shown, false);
+  assert.equal((await figures(page)).shown, false);
   assert.deepEqual(await tab.errors(), []);
   await close();
+});
+
+test('the figures never hide the question: portrait, landscape, the keyboard open or closed', async () => {
+  const all = { question: true, answer: true, readable: true };
+  // Each screen, and the keyboard's height where it is open.
+  const screens = [
+    ['portrait', portrait, 0],
+    ['portrait, keyboard open', portrait, 300],
+    ['landscape', landscape, 0],
+    ['landscape, keyboard open', landscape, 160],
+  ];
+  for (const [where, viewport, keyboard] of screens) {
+    const { tab, page, close } = await openGame(viewport);
+    await toCommandPrompt(page);
+    await typeLine(page, 'v');
+    await page.tap('#figures');
+    await page.setViewport({ ...viewport, height: viewport.height - keyboard });
+    await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
+    assert.deepEqual(await questionInView(page), all, `${where}, at the command menu`);
+    const panel = await figures(page);
+    assert.ok(panel.caption !== '' && panel.table === await lastTable(page), where);
+    // The next question, a number, with the panel still open.
+    await typeLine(page, 'b');
+    assert.deepEqual(await questionInView(page), all, `${where}, at a number`);
+    assert.deepEqual(await tab.errors(), []);
+    await close();
+  }
 });
 
 test('a sideways swipe on the transcript leaves it unshifted', async () => {
@@ -386,9 +487,10 @@ test('every control is a target of 44 by 44 or more, portrait and landscape', as
     checkTargets(await controlBoxes(page), `${where}, a number`);
     await toCommandPrompt(page);
     checkTargets(await controlBoxes(page), `${where}, a letter`);
-    // Ctrl-D on an empty line ends the input, and so the game.
+    // Ctrl-D twice on an empty line ends the input, and so the game.
     await page.focus('#line');
     await page.keyboard.down('Control');
+    await page.keyboard.press('d');
     await page.keyboard.press('d');
     await page.keyboard.up('Control');
     await page.waitForFunction(() => document.body.dataset.state === 'ended');
@@ -547,7 +649,7 @@ test('the rules page: command letters read as text, links stay links, no shell s
   });
   assert.deepEqual(look.letter, look.text);
   assert.notDeepEqual(look.link.colour, look.text.colour);
-  for (const section of ['NAME', 'DESCRIPTION', 'COMMANDS', 'RULES', 'INPUT']) {
+  for (const section of ['NAME', 'DESCRIPTION', 'COMMANDS', 'RULES', 'INPUT', 'IN_A_BROWSER']) {
     assert.ok(look.sections.includes(section), section);
   }
   for (const section of ['SYNOPSIS', 'EXIT_STATUS', 'EXAMPLE']) {

@@ -2,13 +2,14 @@
 // DevTools, set here the engine's own way, in the engine named by ENGINE:
 // the colour scheme (Firefox's preference, MiniBrowser's --dark-mode), and
 // in Firefox the browser's font size and a coarse pointer, which brings the
-// key row (preferences). Settings are given at a browser's launch.
+// key row (preferences), whose Y and N a confirmation shows alone.
+// Settings are given at a browser's launch.
 //
 // Environment: ENGINE (firefox or webkit), SITE_DIR; see browser_test.mjs.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchEngine, serveSite } from './engine.mjs';
-import { coloursOf, contrast, waitFor } from './game.mjs';
+import { ahead, asked, coloursOf, contrast, submit, toCommandPrompt, transcript, waitFor } from './game.mjs';
 
 const engineName = process.env.ENGINE;
 const schemeOverride = 'layout.css.prefers-color-scheme.content-override';
@@ -71,6 +72,17 @@ test('the page follows the player\'s settings: light and dark themes, both reada
         size: parseFloat(getComputedStyle(document.getElementById('transcript')).fontSize),
         keys: document.querySelector('.keys').offsetHeight > 0,
       })), { size, keys }, `${scheme}: the text size or the key row`);
+      if (!keys) return;
+      // At a confirmation the row shows Y and N alone, and a click on Y
+      // answers at once, as Y and Enter would.
+      await toCommandPrompt(tab);
+      await submit(tab, ahead(['b', '1']));
+      assert.equal(await asked(tab), 'confirmation');
+      assert.equal(await tab.evaluate(() => [...document.querySelectorAll('.keys button')]
+        .filter((button) => button.offsetHeight > 0).map((button) => button.textContent).join(' ')), 'Y N');
+      await tab.click('.keys button[data-key="y"]');
+      await waitFor(tab, 'reading');
+      assert.ok((await transcript(tab)).includes('Y or N? y\nBuilding complete.'), `${scheme}: Y did not answer`);
     });
   }
   assert.notEqual(grounds.light, grounds.dark);
