@@ -387,7 +387,7 @@ test('at the command prompt one tap shows the last overview\'s figures above the
   // A screen reader says them, each cell a label and its number.
   const said = await page.$eval('#announcer', (region) => region.textContent);
   assert.match(said, /^LAND : Total \d+, Houses \d+, /);
-  assert.equal(said.split('\n').length, tables[tables.length - 1].trim().split('\n').length);
+  assert.equal(said.split('\n').length, (await lastTable(page)).trim().split('\n').length);
   // It follows a new overview while it is open, and a second tap hides it.
   await typeLine(page, 'v');
   assert.equal((await figures(page)).table, await lastTable(page));
