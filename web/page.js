@@ -250,8 +250,10 @@ function gameEnded() {
   game.input.clear();
   kept(game.keeper.finish());
   setState('ended');
+  // The notice goes from the screen; a screen reader, which has not heard
+  // it yet when a finished game comes back, hears it with the final lines.
   if (notice.textContent === notices.kept) {
-    say('');
+    notice.textContent = '';
   }
   const rest = game.decoder.decode();
   announcer.output(rest);

@@ -656,7 +656,8 @@ const heard = (tab) => tab.evaluate(() => {
 });
 const lineDescription = (tab) => tab.evaluate(() => {
   const line = document.getElementById('line');
-  return document.getElementById(line.getAttribute('aria-describedby')).textContent;
+  return line.getAttribute('aria-describedby').split(' ')
+    .map((id) => document.getElementById(id).textContent).join(' ').trim();
 });
 const openQuestion = (shown) => shown.slice(shown.lastIndexOf('\n') + 1).trim();
 

@@ -510,7 +510,11 @@ async function questionInView(page) {
       rect.left >= -1 && rect.right <= window.innerWidth + 1;
     const shown = document.getElementById('transcript');
     const box = shown.getBoundingClientRect();
-    const last = shown.lastChild;
+    // The question is the end of the last text, in the newest block.
+    let last = shown.lastChild;
+    while (last.nodeType !== Node.TEXT_NODE) {
+      last = last.lastChild;
+    }
     const lineStart = last.data.lastIndexOf('\n') + 1;
     const range = document.createRange();
     range.setStart(last, lineStart);
