@@ -404,7 +404,10 @@ async function questionInView(page) {
       rect.left >= -1 && rect.right <= window.innerWidth + 1;
     const shown = document.getElementById('transcript');
     const box = shown.getBoundingClientRect();
-    const last = shown.lastChild;
+    // The last text drawn, in the transcript's last block of lines.
+    const texts = document.createTreeWalker(shown, NodeFilter.SHOW_TEXT);
+    let last = null;
+    while (texts.nextNode()) last = texts.currentNode;
     const lineStart = last.data.lastIndexOf('\n') + 1;
     const range = document.createRange();
     range.setStart(last, lineStart);
