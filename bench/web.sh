@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The web page's budgets beside the native game: what the page loads, its
 # start-up, and one 100-turn scripted game in the page, under node and
-# native. Needs the web preset built, Chromium and web/node_modules.
+# native, and what an answer costs in a long game. A budget missed is
+# reported; a kept game that does not come back fails. Needs the web preset
+# built, Chromium and web/node_modules.
 # Usage: bench/web.sh
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,3 +22,5 @@ serve_folder build/web
 SITE_DIR=build/web/site SITE_URL="http://127.0.0.1:$port/site/" NODE_GAME=build/web/tarnhold_node.js \
     NATIVE_GAME=build/play/tarnhold CHROMIUM=${CHROMIUM:-/usr/bin/chromium} SCRIPT="$work/score.txt" \
     node web/test/bench.mjs
+# What an answer costs early and late in a long game.
+SITE_URL="http://127.0.0.1:$port/site/" CHROMIUM=${CHROMIUM:-/usr/bin/chromium} node web/test/bench_answers.mjs

@@ -5,7 +5,7 @@
 // replays it to where it was. The game itself, its rules and its texts, are
 // all in tarnhold.wasm. This file wires the page's parts together.
 import { createTranscript } from './transcript.js';
-import { claimRecord, rebuildTranscript, startRecord } from './record.js';
+import { claimRecord, createOutputHash, rebuildTranscript, startRecord } from './record.js';
 import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } from './input.js';
 import { setUpKeys, showAnswerKeys } from './keys.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
@@ -22,7 +22,7 @@ import {
 } from './controls.js';
 
 // This build of the game, set when the site is built: a record made by
-// another build may not replay the same.
+// another build is replayed all the same, and kept when it plays the same.
 const build = '@TARNHOLD_BUILD@';
 
 const transcriptElement = document.getElementById('transcript');
@@ -72,6 +72,8 @@ function say(text, now = false) {
 
 const notices = {
   dropped: 'The kept game could not be used, so a new game has started.',
+  newVersion: 'A new version of TARNHOLD could not continue your game, so a new game has started.',
+  answers: 'Save your answers',
   kept: 'Your game was kept: it goes on where you left it.',
   unsaved: 'This browser does not let the page keep the game: it goes on, but a reload will start a new one.',
   refused: 'This browser no longer lets the page keep the game: it goes on, but a reload goes back to where it was last kept.',
@@ -122,7 +124,7 @@ function submitLines(typed) {
   for (const text of lines) {
     game.history.remember(text);
   }
-  const said = [unsavedNotice(game.keeper.add(lines, game.written))];
+  const said = [unsavedNotice(game.keeper.add(lines, game.written, game.outputHash.value()))];
   if (bound.some((taken) => taken.cut)) {
     said.push(notices.cut);
   }
@@ -274,7 +276,11 @@ function finishReplay() {
   const shown = game.replay.finish();
   game.replay = null;
   if (shown === null) {
-    dropRecord(notices.dropped);
+    const record = game.record;
+    dropRecord(record.build === build ? notices.dropped : notices.newVersion);
+    if (record.build !== build && record.lines.length > 0) {
+      offerAnswers(record.lines);
+    }
     return false;
   }
   transcript.clear(shown.dropped);
@@ -282,6 +288,18 @@ function finishReplay() {
   transcript.draw();
   say(notices.kept);
   return true;
+}
+
+// A game that the new version could not continue is gone: its transcript
+// was the old version's output, which no record holds, but the answers the
+// player gave are offered as a file. The offer goes with the notice.
+function offerAnswers(lines) {
+  const file = new Blob([lines.map((text) => text + '\n').join('')], { type: 'text/plain;charset=utf-8' });
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(file);
+  link.download = 'tarnhold-answers.txt';
+  link.textContent = notices.answers;
+  notice.append(' ', link);
 }
 
 // The record being played cannot be used: it goes, and a new game starts.
@@ -300,7 +318,18 @@ function offerRetry(text) {
   retry.hidden = false;
 }
 
-retry.addEventListener('click', () => window.location.reload());
+// Try again loads the game's files anew from the site, past the browser's
+// HTTP cache, which may keep a download cut short for as long as the site
+// lets it: a whole file on the site wins. Then the page loads again.
+async function loadAgain() {
+  retry.disabled = true;
+  const files = ['tarnhold.js', 'tarnhold.wasm', window.location.href];
+  await Promise.allSettled(files.map((file) =>
+    fetch(file, { cache: 'reload' }).then((response) => response.arrayBuffer())));
+  window.location.reload();
+}
+
+retry.addEventListener('click', loadAgain);
 
 // Anything that goes wrong in a game: before it starts, the page says it
 // cannot; while its record is replayed, the record goes and a new game
@@ -354,6 +383,8 @@ function gameModule(current) {
     };
   }
   function read(room, resolve) {
+    // In a replay, the lines submitted by the time the game came here.
+    current.replay?.feed(current.input);
     if (current.input.ready()) {
       setState('running');
       resolve(current.input.take(room));
@@ -370,6 +401,7 @@ function gameModule(current) {
       current.started = true;
       const text = current.decoder.decode(bytes, { stream: true });
       current.written += text.length;
+      current.outputHash.add(text);
       if (current.replay !== null) {
         current.replay.addOutput(text);
       } else {
@@ -442,7 +474,9 @@ function startGame(keeper, record, noticeText) {
     history: createHistory(),
     asked: null, // what the game's next read asks for
     written: 0, // characters of output, where the next echo goes
-    replay: record ? rebuildTranscript(record.lines, record.echoes) : null,
+    record,
+    replay: record ? rebuildTranscript(record) : null,
+    outputHash: createOutputHash(), // of all the output so far
     wakeKey: null,
     lastKeyPressed: record?.ended ?? false,
     over: false,
@@ -451,13 +485,8 @@ function startGame(keeper, record, noticeText) {
     decoder: new TextDecoder(),
   };
   game = current;
-  if (record) {
-    record.lines.forEach(current.history.remember);
-    current.input.addLines(record.lines);
-    if (record.inputEnded) {
-      current.input.end();
-    }
-  }
+  // The record's lines go to the game as the replay comes to them.
+  record?.lines.forEach(current.history.remember);
   transcript.show('');
   setState('running');
   again.hidden = true;

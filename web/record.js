@@ -7,27 +7,48 @@
 // echoes put back in their places make the same transcript. No state of the
 // game is kept in any other form.
 //
+// A record also holds a proof of its game: a hash of the game's output up to
+// the last line echoed. Another version of the game (any change to it, or to
+// the compiler that built it) takes the record up, replays it, and goes on
+// with it when its output up to there is the same: the player's game is the
+// same game. Only a game that plays otherwise is dropped.
+//
 // Each game has a record of its own, and a tab holds a lock on the game it
 // plays, so that two tabs never write one record. A tab remembers its game
 // in its session storage, which survives a reload and a discard; a new tab
 // takes up a record that no open tab holds. Where there are no locks (a
-// page that is not secure), a tab takes up only its own game, and a tab
-// that sees another write its record (a duplicated tab shares the session
-// storage) goes on under a new name.
+// page that is not secure), a new tab takes up the latest record all the
+// same, and a tab that sees another write its record (a duplicated tab
+// shares the session storage) goes on under a new name.
 
 import { createScrollbackText } from './transcript.js';
 import { longestLine } from './input.js';
 
 // Records are kept apart by the folder the site is served from, as its
 // service worker's caches are: two sites on one host never see each other's
-// games. A folder's path, as a URL gives it, holds no '|'.
+// games. A folder's path ends with '/', and a game's name holds neither '/'
+// nor '|', so that a key tells its folder whatever characters the folder's
+// name holds (a folder 'a|b/' in 'a/' included).
 function siteFolder() {
   return new URL('./', window.location.href).pathname;
 }
 const recordPrefix = () => `tarnhold-game-${siteFolder()}|`;
 const recordKey = (id) => recordPrefix() + id;
+const gameName = /^[0-9A-Za-z-]+$/;
+
+// The name of this folder's game the key keeps, or null.
+function gameOfKey(key) {
+  if (key === null || !key.startsWith(recordPrefix())) {
+    return null;
+  }
+  const id = key.slice(recordPrefix().length);
+  return gameName.test(id) ? id : null;
+}
 const tabKey = () => `tarnhold-tab-game ${siteFolder()}`;
-const recordFormat = 1;
+// Records of the first format hold no proof, only the build that made
+// them: another build takes one up when each line lies where the game
+// waited for it in the replay, as it did when it was played.
+const recordFormat = 2;
 
 function localStore() {
   try {
@@ -60,19 +81,44 @@ function newGameId() {
   return Math.random().toString(36).slice(2) + Math.random().toString(36).slice(2);
 }
 
-// The record as stored, checked: { clock, lines, echoes, inputEnded, ended },
-// or null when it is not one this build can replay. inputEnded tells that
-// the player ended the input after the last line, ended that the game is
-// over: its last key was pressed.
-export function checkRecord(stored, build) {
+// A hash of the game's output, as it comes: value() is the hash of all of
+// it so far, a short text. Not a secret, only a check that two outputs are
+// the same.
+export function createOutputHash() {
+  let h1 = 0xdeadbeef;
+  let h2 = 0x41c6ce57;
+  return {
+    add(text) {
+      for (let at = 0; at < text.length; at += 1) {
+        const code = text.charCodeAt(at);
+        h1 = Math.imul(h1 ^ code, 2654435761);
+        h2 = Math.imul(h2 ^ code, 1597334677);
+      }
+    },
+    value() {
+      const a = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+      const b = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+      return ((b >>> 0).toString(36)) + '.' + ((a >>> 0).toString(36));
+    },
+  };
+}
+
+// The record as stored, checked: { clock, lines, echoes, inputEnded, ended,
+// proof, build }, or null when it is not a record this page can replay.
+// inputEnded tells that the player ended the input after the last line,
+// ended that the game is over: its last key was pressed. proof is the hash
+// of the output up to the last echo (null in a record of the first format);
+// build the build that stored it.
+export function checkRecord(stored) {
   let record;
   try {
     record = JSON.parse(stored);
   } catch {
     return null;
   }
-  if (record === null || typeof record !== 'object' || record.format !== recordFormat ||
-      record.build !== build || !Number.isFinite(record.clock) ||
+  if (record === null || typeof record !== 'object' ||
+      !(record.format === recordFormat ? typeof record.proof === 'string' : record.format === 1) ||
+      typeof record.build !== 'string' || !Number.isFinite(record.clock) ||
       !Array.isArray(record.lines) || !Array.isArray(record.echoes) ||
       record.lines.length !== record.echoes.length ||
       (record.lines.length === 0 && record.inputEnded !== true)) {
@@ -94,19 +140,36 @@ export function checkRecord(stored, build) {
     echoes: record.echoes,
     inputEnded: record.inputEnded === true,
     ended: record.ended === true,
+    proof: record.format === recordFormat ? record.proof : null,
+    build: record.build,
   };
 }
 
 // Rebuilds the transcript of a replayed game from its output, given as it
 // comes: each recorded line is echoed where it was submitted, and only what
-// the transcript keeps on screen is kept. finish() gives { text, dropped },
-// dropped the count of lines before the text, or null when the output is
-// shorter than the record says.
-export function rebuildTranscript(lines, echoes) {
+// the transcript keeps on screen is kept. The lines go to the game as they
+// went when it was played: feed(input), called at each read of the game,
+// gives it the lines submitted by then (those echoed where the output
+// stands, or before), and ends the input after the last line if it was
+// ended. finish() gives { text, dropped }, dropped the count
+// of lines before the text, or null when the replay did not play as the
+// record says: the game waited where no line was submitted, or its output
+// up to the last echo is not the one the proof was made of.
+export function rebuildTranscript({ lines, echoes, proof, inputEnded }) {
   const kept = createScrollbackText();
+  const hash = createOutputHash();
+  const proven = echoes.length > 0 ? echoes[echoes.length - 1] : 0;
+  let shownProof = proven === 0 ? hash.value() : null;
   let output = 0; // characters of output so far
   let next = 0; // the next line to echo
+  let given = 0; // the lines given to the game
   function addOutput(text) {
+    if (output < proven) {
+      hash.add(text.slice(0, proven - output));
+      if (output + text.length >= proven) {
+        shownProof = hash.value();
+      }
+    }
     let from = 0;
     while (next < lines.length && echoes[next] <= output + text.length) {
       const at = echoes[next] - output;
@@ -119,9 +182,24 @@ export function rebuildTranscript(lines, echoes) {
   }
   return {
     addOutput,
+    feed(input) {
+      const due = [];
+      while (given < lines.length && echoes[given] <= output) {
+        due.push(lines[given]);
+        given += 1;
+      }
+      if (due.length > 0) {
+        input.addLines(due);
+      }
+      if (given === lines.length && inputEnded && !input.ended) {
+        input.end();
+      }
+    },
     finish() {
       addOutput('');
-      return next < lines.length ? null : { text: kept.text(), dropped: kept.dropped() };
+      const plays = given === lines.length && next === lines.length &&
+        (proof === null || proof === shownProof);
+      return plays ? { text: kept.text(), dropped: kept.dropped() } : null;
     },
   };
 }
@@ -143,25 +221,30 @@ function takeLock(name, waitMs) {
   });
 }
 
-// The games to try, this tab's own first, then the latest started.
+// The games to try, this tab's own first, then the latest started. A tab
+// that has a game of its own with no record yet (a new game before its
+// first line, after Play again mostly) tries none: its game is the new one.
 function candidateIds(store) {
   const mine = sessionGet(tabKey());
+  if (mine !== null && store.getItem(recordKey(mine)) === null) {
+    return { ids: [], mine };
+  }
   const others = [];
   for (let at = 0; at < store.length; at += 1) {
-    const key = store.key(at);
-    if (key !== null && key.startsWith(recordPrefix()) && key !== recordKey(mine)) {
+    const id = gameOfKey(store.key(at));
+    if (id !== null && id !== mine) {
       let clock = 0;
       try {
-        clock = Number(JSON.parse(store.getItem(key)).clock) || 0;
+        clock = Number(JSON.parse(store.getItem(recordKey(id))).clock) || 0;
       } catch {
         // Damaged: tried last, and dropped when tried.
       }
-      others.push({ id: key.slice(recordPrefix().length), clock });
+      others.push({ id, clock });
     }
   }
   others.sort((a, b) => b.clock - a.clock);
   const ids = others.map((other) => other.id);
-  if (mine !== null && store.getItem(recordKey(mine)) !== null) {
+  if (mine !== null) {
     ids.unshift(mine);
   }
   return { ids, mine };
@@ -184,10 +267,12 @@ export async function claimRecord(build) {
         if (release === null) {
           continue;
         }
-      } else if (id !== mine) {
-        continue; // without locks, only this tab's own game is safe to take
       }
-      const record = checkRecord(store.getItem(recordKey(id)), build);
+      // Without locks, a game another tab left is taken up all the same, so
+      // that the games of closed tabs do not pile up until the storage is
+      // full; should that tab still be open, the first of the two to save
+      // makes the other go on under a name of its own.
+      const record = checkRecord(store.getItem(recordKey(id)));
       if (record !== null) {
         sessionSet(tabKey(), id);
         return { keeper: keepRecord(build, record.clock, record, { id, release }), record, dropped };
@@ -252,6 +337,8 @@ function keepRecord(build, clock, record = { lines: [], echoes: [] }, name = new
     clock,
     lines: record.lines.slice(),
     echoes: record.echoes.slice(),
+    // A record of the first format taken up has none until its next line.
+    proof: record.proof ?? (record.lines.length === 0 ? createOutputHash().value() : null),
     ...(record.inputEnded && { inputEnded: true }),
     ...(record.ended && { ended: true }),
   };
@@ -265,6 +352,7 @@ function keepRecord(build, clock, record = { lines: [], echoes: [] }, name = new
       if (store === null) {
         throw new Error('no storage');
       }
+      kept.format = kept.proof === null ? 1 : recordFormat;
       store.setItem(recordKey(id), JSON.stringify(kept));
       stored = true;
       failing = false;
@@ -290,12 +378,14 @@ function keepRecord(build, clock, record = { lines: [], echoes: [] }, name = new
       stored = false;
       return save();
     },
-    // The lines submitted at once, all echoed where the output stands.
-    add(lines, echo) {
+    // The lines submitted at once, all echoed where the output stands,
+    // with the hash of the output up to there.
+    add(lines, echo, proof) {
       for (const line of lines) {
         kept.lines.push(line);
         kept.echoes.push(echo);
       }
+      kept.proof = proof;
       return save();
     },
     endInput() {

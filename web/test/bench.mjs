@@ -265,12 +265,12 @@ for (const megabytes of [1, 5]) {
   const size = await kept.evaluate((wanted) => {
     const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
     const record = JSON.parse(localStorage.getItem(key));
-    const echoed = record.lines.reduce((sum, line) => sum + line.length + 1, 0);
-    const output = document.getElementById('transcript').textContent.length - echoed;
-    const perLine = `"v",${output},`.length;
+    // Typed ahead with the last line, where the record proves its game.
+    const echo = record.echoes[record.echoes.length - 1];
+    const perLine = `"v",${echo},`.length;
     const lines = Math.floor((wanted - localStorage.getItem(key).length) / perLine);
     record.lines = record.lines.concat(Array(lines).fill('v'));
-    record.echoes = record.echoes.concat(Array(lines).fill(output));
+    record.echoes = record.echoes.concat(Array(lines).fill(echo));
     const stored = JSON.stringify(record);
     localStorage.setItem(key, stored);
     return { bytes: stored.length, lines: record.lines.length };
@@ -283,6 +283,11 @@ for (const megabytes of [1, 5]) {
   const notice = await kept.$eval('#notice', (shown) => shown.textContent);
   console.log(`a kept game of ${(size.bytes / 1e6).toFixed(1)} MB (${size.lines} lines): back in` +
     ` ${seconds.toFixed(1)} s (${notice})`);
+  // A kept game that does not come back is a fault, not a figure.
+  if (!notice.startsWith('Your game was kept')) {
+    console.log(`FAILED: the kept game of ${megabytes} MB did not come back`);
+    process.exitCode = 1;
+  }
   await kept.browserContext().close();
 }
 

@@ -313,6 +313,47 @@ test('a long game answered one question at a time keeps answering past the scrol
   await context.close();
 });
 
+test('a direction control in an answer cannot reorder its line, and the text keeps its bytes', async () => {
+  const { tab, context } = await openGame();
+  await toCommandPrompt(tab);
+  const before = await transcript(tab);
+  const answer = 'v \u202eCD\u202a';
+  await submit(tab, answer);
+  const shown = await transcript(tab);
+  assert.ok(shown.startsWith(`${before}${answer}\n`), 'the answer is not echoed as it was typed');
+  // Where C and D stand on the screen: left to right, as the override that
+  // comes before them no longer reaches them.
+  const [c, d] = await tab.evaluate((at) => {
+    const texts = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+    let seen = 0;
+    const boxes = [];
+    while (texts.nextNode() && boxes.length < 2) {
+      const node = texts.currentNode;
+      for (let offset = 0; offset < node.data.length && boxes.length < 2; offset += 1) {
+        if (seen + offset >= at) {
+          const range = document.createRange();
+          range.setStart(node, offset);
+          range.setEnd(node, offset + 1);
+          boxes.push(range.getBoundingClientRect().left);
+        }
+      }
+      seen += node.data.length;
+    }
+    return boxes;
+  }, before.length + answer.indexOf('CD'));
+  assert.ok(c < d, `C at ${c}, D at ${d}: the line was reordered`);
+  // A copy of the whole transcript holds the text as it is.
+  const copied = await tab.evaluate(() => {
+    window.getSelection().selectAllChildren(document.getElementById('transcript'));
+    const text = window.getSelection().toString();
+    window.getSelection().removeAllRanges();
+    return text;
+  });
+  assert.equal(copied, shown);
+  await noErrors(tab);
+  await context.close();
+});
+
 // A score game that builds, hunts and ends its turns, in three parts.
 function keptGameLines() {
   const lines = ['2', ''];

@@ -58,20 +58,20 @@ async function playToLastKey(page) {
   return turns;
 }
 
-async function download(context, page, start) {
+async function download(context, page, start, name = 'tarnhold-transcript.txt') {
   const folder = mkdtempSync(join(tmpdir(), 'tarnhold-download-'));
   const cdp = await browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', {
     behavior: 'allow', downloadPath: folder, browserContextId: context.id,
   });
   await start();
-  const saved = join(folder, 'tarnhold-transcript.txt');
+  const saved = join(folder, name);
   // Only a fault takes this long, even on a busy machine.
   for (let wait = 0; wait < 600 && !existsSync(saved); wait += 1) {
     await new Promise((waited) => setTimeout(waited, 100));
   }
-  assert.ok(existsSync(saved), 'the transcript was not downloaded within 60 s');
-  assert.deepEqual(readdirSync(folder), ['tarnhold-transcript.txt']);
+  assert.ok(existsSync(saved), `${name} was not downloaded within 60 s`);
+  assert.deepEqual(readdirSync(folder), [name]);
   const bytes = readFileSync(saved);
   rmSync(folder, { recursive: true, force: true });
   return bytes;
@@ -194,14 +194,17 @@ test('a full storage keeps the last game stored, and the page says so once each 
   await toCommandPrompt(page);
   await fillStorage(page);
   await submit(page, 'v');
+  await waitFor(page, 'reading');
   assert.match(await notice(page), /^The browser's storage for this site is full, .* where it was last kept\.$/);
   assert.deepEqual(await keptLines(page), ['2', '', ''], 'the stored game is not the last one stored');
   await submit(page, 'v');
+  await waitFor(page, 'reading');
   assert.equal(await notice(page), '', 'said again while saving still fails');
 
   // Room again: the whole game is stored, and said nothing of.
   await freeStorage(page);
   await submit(page, 'h');
+  await waitFor(page, 'reading');
   assert.equal(await notice(page), '');
   assert.deepEqual(await keptLines(page), ['2', '', '', 'v', 'v', 'h']);
   const keptShown = await transcript(page);
@@ -209,6 +212,7 @@ test('a full storage keeps the last game stored, and the page says so once each 
   // Full again, on a line that is also cut: both are said.
   await fillStorage(page);
   await submit(page, '2'.repeat(5000));
+  await waitFor(page, 'reading');
   const said = await notice(page);
   assert.match(said, /storage for this site is full/);
   assert.match(said, /A line is at most 4,096 characters/);
@@ -221,6 +225,95 @@ test('a full storage keeps the last game stored, and the page says so once each 
   await freeStorage(page);
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+// Another version of the game: page.js names another build, and the game
+// itself may write a line of its own otherwise.
+function newVersion(buildName, changed) {
+  return (path, bytes) => {
+    if (path.endsWith('/page.js')) {
+      return Buffer.from(bytes.toString().replace(/const build = '[^']*'/, `const build = '${buildName}'`));
+    }
+    if (path.endsWith('/tarnhold.wasm') && changed) {
+      const text = Buffer.from('Press enter to begin the game.');
+      const at = bytes.indexOf(text);
+      assert.ok(at >= 0, 'no text to change in the game');
+      const altered = Buffer.from(bytes);
+      Buffer.from('Press ENTER to begin the game.').copy(altered, at);
+      return altered;
+    }
+    return bytes;
+  };
+}
+
+test('a game outlives a new version that plays it the same; one that plays otherwise goes, its answers offered', async () => {
+  const folders = await serveFolders({ '/site/': site });
+  const { page, errors, context } = await openPage(browser);
+  // The files as served now, not as a service worker kept them.
+  await page.setBypassServiceWorker(true);
+  await page.goto(folders.url('/site/'));
+  await waitFor(page, 'reading');
+  await paste(page, '2\n\n\n');
+  await waitFor(page, 'reading');
+  await submit(page, 'v');
+  await waitFor(page, 'reading');
+  const shown = await transcript(page);
+
+  folders.alter = newVersion('another');
+  await page.reload();
+  await waitFor(page, 'reading');
+  assert.equal(await transcript(page), shown, 'a version that plays the same lost the game');
+  assert.match(await notice(page), /^Your game was kept/);
+  await submit(page, 'v');
+  await waitFor(page, 'reading');
+  assert.equal((await storedRecords(page)).length, 1);
+
+  // A record of the first format, as an older page kept it: taken up when
+  // its lines lie where the game reads them, dropped when they do not.
+  const formerly = await page.evaluate(() => {
+    const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+    const record = JSON.parse(localStorage.getItem(key));
+    return { key, record: { ...record, format: 1, build: 'an old build', proof: undefined } };
+  });
+  const shownNow = await transcript(page);
+  const firstFormat = [
+    ['as kept', formerly.record, shownNow],
+    // The fourth line, echoed later than the game read it.
+    ['moved', { ...formerly.record, echoes: formerly.record.echoes.map((echo, at) => (at === 3 ? echo + 5 : echo)) },
+      null],
+  ];
+  for (const [name, record, expected] of firstFormat) {
+    await page.evaluate((key, stored) => localStorage.setItem(key, stored), formerly.key, JSON.stringify(record));
+    await page.reload();
+    await waitFor(page, 'reading');
+    if (expected !== null) {
+      assert.equal(await transcript(page), expected, name);
+      assert.match(await notice(page), /^Your game was kept/, name);
+    } else {
+      assert.match(await notice(page), /^A new version of TARNHOLD could not continue your game/, name);
+      assert.deepEqual(await storedRecords(page), [], name);
+    }
+  }
+
+  // A version whose game writes otherwise before the last answer.
+  await paste(page, '2\n');
+  await waitFor(page, 'reading');
+  await paste(page, '\n\nv\n');
+  await waitFor(page, 'reading');
+  folders.alter = newVersion('a third', true);
+  await page.reload();
+  await waitFor(page, 'reading');
+  assert.match(await notice(page), /^A new version of TARNHOLD could not continue your game, so a new game has started\. Save your answers$/);
+  assert.ok((await transcript(page)).endsWith("you'd like to play: "), 'no new game');
+  const answers = await download(context, page, () => page.click('#notice a[download]'), 'tarnhold-answers.txt');
+  assert.equal(answers.toString('utf8'), '2\n\n\nv\n');
+  assert.deepEqual(await storedRecords(page), []);
+  await submit(page, '2');
+  await waitFor(page, 'reading');
+  assert.ok((await transcript(page)).includes('Press ENTER to begin the game.'));
+  assert.deepEqual(errors, []);
+  await context.close();
+  await folders.close();
 });
 
 test('two builds served from two folders of one host keep their own games', async () => {
@@ -293,6 +386,64 @@ test('without Web Locks a duplicated tab goes on under a record of its own', asy
   }
   assert.deepEqual(errors, []);
   assert.deepEqual(secondErrors, []);
+  await context.close();
+});
+
+test('a reload keeps the tab\'s own game, a new one included, not a closed tab\'s', async () => {
+  const context = await browser.createBrowserContext();
+  const { page: first } = await openGame({ context });
+  await toCommandPrompt(first);
+  const { page: second, errors } = await openGame({ context });
+  await paste(second, '2\n');
+  await waitFor(second, 'reading');
+  await first.close();
+  // The second tab's game ends; Play again starts a new one, its own.
+  await second.focus('#line');
+  await second.keyboard.down('Control');
+  await second.keyboard.press('d');
+  await second.keyboard.up('Control');
+  await waitFor(second, 'ended');
+  await second.click('#again');
+  await waitFor(second, 'reading');
+  const fresh = await transcript(second);
+  await second.reload();
+  await waitFor(second, 'reading');
+  assert.equal(await transcript(second), fresh, 'the tab took up the closed tab\'s game');
+  assert.equal(await notice(second), '');
+  assert.equal((await storedRecords(second)).length, 1, 'the closed tab\'s game is not kept');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('without Web Locks a closed tab\'s game is taken up by the next tab, and another folder\'s never', async () => {
+  const url = served.url('/site/', insecureHost);
+  const context = await browser.createBrowserContext();
+  const { page: first } = await openPage(browser, { context });
+  await first.goto(url);
+  await waitFor(first, 'reading');
+  await toCommandPrompt(first);
+  const shown = await transcript(first);
+  // A record of a folder inside this one, whose name holds '|', as a browser
+  // that leaves '|' in a path keys it; it is the latest started.
+  const otherKey = 'tarnhold-game-/site/|x/|0123-abcd';
+  const other = await first.evaluate((key) => {
+    const mine = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+    const record = JSON.parse(localStorage.getItem(mine));
+    const copy = JSON.stringify({ ...record, clock: record.clock + 1000, lines: ['1', '', ''] });
+    localStorage.setItem(key, copy);
+    return copy;
+  }, otherKey);
+  await first.close();
+
+  const { page: next, errors } = await openPage(browser, { context });
+  await next.goto(url);
+  await waitFor(next, 'reading');
+  assert.equal(await transcript(next), shown, 'the closed tab\'s game was not taken up');
+  assert.match(await notice(next), /^Your game was kept/);
+  assert.equal(await next.evaluate((key) => localStorage.getItem(key), otherKey), other,
+    'another folder\'s record was touched');
+  assert.equal((await storedRecords(next)).length, 2);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -377,14 +528,19 @@ test('a service worker update with a file cut short is not installed: the old si
 });
 
 test('a game that cannot start says so in plain words, with a way to try again', async () => {
+  const cutShort = (path, bytes) => (path.endsWith('/tarnhold.wasm') ? bytes.subarray(0, 30000) : bytes);
   const breaks = {
-    'tarnhold.wasm cut short': (path, bytes) => (path.endsWith('/tarnhold.wasm') ? bytes.subarray(0, 30000) : bytes),
-    'tarnhold.wasm not found': (path, bytes) => (path.endsWith('/tarnhold.wasm') ? null : bytes),
-    'tarnhold.js not found': (path, bytes) => (path.endsWith('/tarnhold.js') ? null : bytes),
+    'tarnhold.wasm cut short': [cutShort, 'no-cache'],
+    // As many hosts serve files by default: the browser's HTTP cache keeps
+    // the download cut short for ten minutes.
+    'tarnhold.wasm cut short, kept by the HTTP cache': [cutShort, 'max-age=600'],
+    'tarnhold.wasm not found': [(path, bytes) => (path.endsWith('/tarnhold.wasm') ? null : bytes), 'no-cache'],
+    'tarnhold.js not found': [(path, bytes) => (path.endsWith('/tarnhold.js') ? null : bytes), 'no-cache'],
   };
-  for (const [name, broken] of Object.entries(breaks)) {
+  for (const [name, [broken, cacheControl]] of Object.entries(breaks)) {
     const folders = await serveFolders({ '/broken/': site });
     folders.alter = broken;
+    folders.cacheControl = cacheControl;
     const { page, context } = await openPage(browser);
     await page.goto(folders.url('/broken/'));
     await waitFor(page, 'failed');

@@ -77,9 +77,10 @@ const types = {
 
 // Serves each folder under its path ('/v1/' and the like) on 127.0.0.1.
 // alter(path, bytes), set on what this returns, may change a file as it goes
-// out, or make it not found by returning null.
+// out, or make it not found by returning null; cacheControl, the same, is
+// the Cache-Control of every answer.
 export async function serveFolders(folders) {
-  const served = { alter: (path, bytes) => bytes };
+  const served = { alter: (path, bytes) => bytes, cacheControl: 'no-cache' };
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://here').pathname.replace(/\/$/, '/index.html');
     const folder = Object.keys(folders).find((prefix) => path.startsWith(prefix));
@@ -95,7 +96,7 @@ export async function serveFolders(folders) {
     }
     response.writeHead(200, {
       'Content-Type': types[extname(file)] ?? 'application/octet-stream',
-      'Cache-Control': 'no-cache',
+      'Cache-Control': served.cacheControl,
     });
     response.end(bytes);
   });
