@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -75,7 +75,7 @@ test('a name declared at the top of two modules stops the build, naming it', asy
 
 test("the page's own modules make one module that parses, each module after those it imports", async () => {
   const sources = {};
-  for (const name of ['page.js', 'transcript.js', 'record.js', 'input.js', 'keys.js', 'controls.js']) {
+  for (const name of readdirSync(web).filter((file) => file.endsWith('.js'))) {
     sources[name] = readFileSync(join(web, name), 'utf8');
   }
   await bundled(sources, 'page.js', (run, output) => {
