@@ -397,9 +397,11 @@ test('a reload keeps the tab\'s own game, a new one included, not a closed tab\'
   await paste(second, '2\n');
   await waitFor(second, 'reading');
   await first.close();
-  // The second tab's game ends; Play again starts a new one, its own.
+  // The second tab's game ends (Ctrl-D twice ends the input); Play again
+  // starts a new one, its own.
   await second.focus('#line');
   await second.keyboard.down('Control');
+  await second.keyboard.press('d');
   await second.keyboard.press('d');
   await second.keyboard.up('Control');
   await waitFor(second, 'ended');
