@@ -49,7 +49,7 @@ if [ "${1:-}" = --in-session ]; then
         sleep 0.2
     done
     grep -q "SPEECH OUTPUT" "$log" || { echo "Orca did not start: see orca-$engine.out" >&2; exit 1; }
-    ORCA_ENGINE=$engine ORCA_LOG=$log node --test --test-reporter=spec "$web/test/orca_test.mjs"
+    ORCA_ENGINE=$engine ORCA_LOG=$log node --test --test-reporter=tap "$web/test/orca_test.mjs"
     exit
 fi
 
