@@ -7,6 +7,8 @@
 // Two keys say again what matters most; on a touch screen the Figures
 // button says the figures.
 
+import { lastTable } from './transcript.js';
+
 // The keys: Alt with a letter no command uses, nor the browsers' menus, nor
 // a screen reader. Matched by the key's place, as Option with a letter
 // types a character on a Mac.
@@ -56,8 +58,7 @@ export function figuresText(rows) {
 
 // The cells of the last table in the transcript, a list a row.
 function lastTableCells(transcriptElement) {
-  const tables = transcriptElement.querySelectorAll('.row.table');
-  const table = tables[tables.length - 1];
+  const table = lastTable(transcriptElement);
   if (!table) {
     return [];
   }

@@ -4,6 +4,8 @@
 // reload, the page following the part of the window an on-screen keyboard
 // leaves, and offline play.
 
+import { lastTable } from './transcript.js';
+
 const textSizeKey = 'tarnhold-text-size';
 // Times the browser's own font size.
 const textSizes = [0.75, 0.875, 1, 1.125, 1.25, 1.5, 1.75, 2];
@@ -168,16 +170,6 @@ export function setUpSave(button, transcriptText, backToTyping) {
 // takes the room left once the question is in view: the transcript keeps
 // the height of its open line, scrolled to its end, and the panel scrolls.
 export function setUpLastTable(button, panel, transcriptElement) {
-  // The transcript's lines stand in blocks: the newest block with a table.
-  function lastTable() {
-    for (let lines = transcriptElement.lastElementChild; lines; lines = lines.previousElementSibling) {
-      const tables = lines.querySelectorAll('.table');
-      if (tables.length > 0) {
-        return tables[tables.length - 1];
-      }
-    }
-    return null;
-  }
   // The question is the end of the last text, in the newest block.
   function questionHeight() {
     let last = transcriptElement.lastChild;
@@ -208,7 +200,7 @@ export function setUpLastTable(button, panel, transcriptElement) {
     transcriptElement.scrollTop = transcriptElement.scrollHeight;
   }
   function refresh() {
-    const table = lastTable();
+    const table = lastTable(transcriptElement);
     button.hidden = table === null;
     if (table === null) {
       panel.hidden = true;

@@ -191,6 +191,18 @@ export function createScrollbackText() {
   };
 }
 
+// The last table drawn in a transcript (the resource overview, mostly), or
+// null: the newest block of lines that holds one has it.
+export function lastTable(element) {
+  for (let lines = element.lastElementChild; lines; lines = lines.previousElementSibling) {
+    const tables = lines.querySelectorAll('.table');
+    if (tables.length > 0) {
+      return tables[tables.length - 1];
+    }
+  }
+  return null;
+}
+
 export function createTranscript(element) {
   // The text drawn, a node a piece, oldest first: a text node, or a run of
   // rows of columns in a span of its own. Then the text still to draw.
