@@ -1,6 +1,25 @@
 // The console in a web page: the page (or the node host of the tests)
 // supplies the output to show, the typed lines to read, and the last key
 // press, on the module.
+//
+// The bridge: the calls the game makes to its host, each a function on the
+// module. web/page.js answers them in a page, web/node_host.js under node,
+// and the build lets no other name in (web/web.cmake's
+// INCOMING_MODULE_JS_API):
+//   tarnholdClock()       the clock reading, in milliseconds, that time()
+//                         gives (web/clock.js): the same for every replay
+//                         of a game.
+//   tarnholdWrite(bytes)  the game's output, UTF-8, in pieces of any size;
+//                         what it throws is a write error.
+//   tarnholdWaiting()     whether a read would return at once.
+//   tarnholdAsking(kind)  the name of the kind of answer the next read waits
+//                         for, from answerName() below; never the prompt's
+//                         words.
+//   tarnholdRead(room)    resolves to at most room bytes of input, waiting
+//                         for at least one; no bytes at the end of the
+//                         input; what it throws is a read error.
+//   tarnholdKey()         resolves when the player presses the last key.
+//   tarnholdEnded()       the game is over; it makes no call after this.
 #include "console_platform.h"
 
 #include <cerrno>

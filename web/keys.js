@@ -6,7 +6,7 @@
 // keyboard types. The row follows the kind of answer only, never the words
 // of the question.
 
-const kinds = new Set(['number', 'letter', 'confirmation', 'name', 'enter', 'key']);
+export const kinds = new Set(['number', 'letter', 'confirmation', 'name', 'enter', 'key']);
 
 // Where one character is the whole answer, a key of the row answers at
 // once, as the key and Enter would.

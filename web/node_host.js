@@ -1,6 +1,8 @@
 // The game under node, as the tests play it beside the page: the whole of
 // standard input is read at the start, as a script typed ahead, and the
-// output goes to standard output as it comes.
+// output goes to standard output as it comes. The host's side of the
+// bridge listed atop src/console_web.cpp, but for tarnholdClock: under node
+// the game reads the clock as emscripten's own time() does.
 (function () {
   const fs = require('fs');
   let input = null;

@@ -43,12 +43,31 @@ const announcer = setUpAnnouncer({
   transcriptElement,
 });
 
-// What the game is doing, on the body for the stylesheet and for tests:
-// running, reading (waiting for a line), key (waiting for any key), ended,
-// or failed (it could not start, or stopped on an error).
-function setState(state) {
-  document.body.dataset.state = state;
-}
+// The game being played: one session a start, in one phase at a time.
+//   starting   its code is loading; it has written nothing yet
+//   replaying  a kept game's lines go to it as it comes to them, and its
+//              transcript is rebuilt out of sight
+//   running    it works out its reply
+//   reading    it waits for a line
+//   key        it waits for the last key press
+//   ended      it is over, and the page offers Play again
+//   failed     it could not start, or stopped on an error, and the page
+//              offers Try again
+// A session left behind (after Play again, or a replay that could not be
+// used) hears no more from the game it ran.
+let game = null;
+
+// The phase as the body shows it, for the stylesheet and for tests: the
+// three phases in which the game works are one, "running".
+const shownPhase = {
+  starting: 'running',
+  replaying: 'running',
+  running: 'running',
+  reading: 'reading',
+  key: 'key',
+  ended: 'ended',
+  failed: 'failed',
+};
 
 // The service worker fetches the whole site to keep it offline: it starts
 // once the game first waits for the player, not to compete with its start.
@@ -57,9 +76,20 @@ setUpOffline(new Promise((waited) => {
   firstWait = waited;
 }));
 
-function waitForPlayer(state) {
-  setState(state);
-  firstWait();
+// The one place a session changes phase, and the body with it.
+function enter(session, phase) {
+  session.phase = phase;
+  if (session === game) {
+    document.body.dataset.state = shownPhase[phase];
+  }
+  if (phase === 'reading' || phase === 'key') {
+    firstWait();
+  }
+}
+
+// Whether the game waits for the last key press.
+function waitsForKey() {
+  return game?.phase === 'key';
 }
 
 // A notice about the page, outside the transcript; it stays until the next
@@ -91,10 +121,6 @@ const notices = {
   renamed: 'This game was also open in another tab: this tab now keeps a copy of its own.',
 };
 
-// The game being played. Each start makes a new one; a game left behind
-// (after Play again, or a replay that could not be used) hears no more.
-let game = null;
-
 // What to say when the game's record could not be stored, given why (the
 // keeper tells each failure once, until a save succeeds again), or '' when
 // there is nothing to say.
@@ -109,7 +135,7 @@ function unsavedNotice(failure) {
   return earlier ? notices.refused : notices.unsaved;
 }
 
-function kept(failure) {
+function sayIfUnsaved(failure) {
   const text = unsavedNotice(failure);
   if (text !== '') {
     say(text);
@@ -133,9 +159,13 @@ function submitLines(typed) {
   game.input.addLines(lines);
 }
 
-// Whether the player's lines go to the game now.
+// Whether the player's lines go to the game now: while a new game loads
+// and while it is played, not while a kept game is brought back, nor once
+// it is over or its input has ended.
+const phasesTakingLines = new Set(['starting', 'running', 'reading', 'key']);
+
 function takesLines() {
-  return game !== null && !game.input.ended && !game.over && game.replay === null;
+  return game !== null && game.replay === null && phasesTakingLines.has(game.phase) && !game.input.ended;
 }
 
 answer.addEventListener('submit', (event) => {
@@ -151,7 +181,7 @@ answer.addEventListener('submit', (event) => {
 // the part after the last line end stays in the input line.
 line.addEventListener('paste', (event) => {
   const pasted = event.clipboardData?.getData('text/plain') ?? '';
-  if (!/[\r\n]/.test(pasted) || !takesLines() || game.wakeKey) {
+  if (!/[\r\n]/.test(pasted) || !takesLines() || waitsForKey()) {
     return;
   }
   event.preventDefault();
@@ -173,7 +203,7 @@ function recall(step) {
 }
 
 line.addEventListener('keydown', (event) => {
-  if (!game || game.wakeKey) {
+  if (game === null || waitsForKey()) {
     return;
   }
   if (event.key === 'ArrowUp') {
@@ -185,8 +215,8 @@ line.addEventListener('keydown', (event) => {
   }
 });
 
-setUpEndOfInput(line, hint, () => takesLines() && !game.wakeKey, () => {
-  kept(game.keeper.endInput());
+setUpEndOfInput(line, hint, () => takesLines() && !waitsForKey(), () => {
+  sayIfUnsaved(game.keeper.endInput());
   game.input.end();
 });
 
@@ -211,20 +241,18 @@ function typesCharacter(event) {
 function pressLastKey(event) {
   event.preventDefault();
   event.stopPropagation();
-  const wake = game.wakeKey;
-  game.wakeKey = null;
-  wake();
+  game.pressKey();
 }
 
 document.addEventListener('keydown', (event) => {
   const activatesControl = (event.key === 'Enter' || event.key === ' ') && onControl(event);
-  if (game?.wakeKey && (typesCharacter(event) || endingKeys.has(event.key)) && !activatesControl) {
+  if (waitsForKey() && (typesCharacter(event) || endingKeys.has(event.key)) && !activatesControl) {
     pressLastKey(event);
   }
 }, true);
 
 document.addEventListener('click', (event) => {
-  if (game?.wakeKey && !onControl(event) && window.getSelection().isCollapsed) {
+  if (waitsForKey() && !onControl(event) && window.getSelection().isCollapsed) {
     pressLastKey(event);
   }
 }, true);
@@ -233,7 +261,7 @@ document.addEventListener('click', (event) => {
 // typed: whatever the player types into the input line is the last key
 // (the key row types too, but it is a control).
 line.addEventListener('input', (event) => {
-  if (game?.wakeKey && event.isTrusted) {
+  if (waitsForKey() && event.isTrusted) {
     line.value = '';
     pressLastKey(event);
   }
@@ -245,13 +273,12 @@ line.addEventListener('input', (event) => {
 // can start another. The focus goes to the final transcript; Play again is
 // the next stop for Tab.
 function gameEnded() {
-  if (game.over) {
+  if (game.phase === 'ended') {
     return;
   }
-  game.over = true;
+  enter(game, 'ended');
   game.input.clear();
-  kept(game.keeper.finish());
-  setState('ended');
+  sayIfUnsaved(game.keeper.finish());
   // The notice goes from the screen; a screen reader, which has not heard
   // it yet when a finished game comes back, hears it with the final lines.
   if (notice.textContent === notices.kept) {
@@ -270,11 +297,12 @@ function gameEnded() {
 // transcript is shown as it was, at once, and not read out again. Returns
 // false when the record does not fit the game, which then starts afresh.
 function finishReplay() {
-  if (game.replay === null) {
+  if (game.phase !== 'replaying') {
     return true;
   }
   const shown = game.replay.finish();
   game.replay = null;
+  enter(game, 'running');
   if (shown === null) {
     const record = game.record;
     dropRecord(record.build === build ? notices.dropped : notices.newVersion);
@@ -311,7 +339,7 @@ function dropRecord(noticeText) {
 // The game could not start, or stopped: the page says so, and offers to
 // load it again. A kept game stays kept for that.
 function offerRetry(text) {
-  setState('failed');
+  enter(game, 'failed');
   answer.hidden = true;
   again.hidden = true;
   say(text, true);
@@ -336,14 +364,13 @@ retry.addEventListener('click', loadAgain);
 // starts, so that no record can stick the page; in play, the record stays
 // for a reload to replay.
 function gameFailed(current, error) {
-  if (game !== current || current.failed) {
+  if (game !== current || current.phase === 'failed') {
     return;
   }
-  current.failed = true;
   console.warn('TARNHOLD:', error);
-  if (!current.started) {
+  if (current.phase === 'starting') {
     offerRetry(notices.unloaded);
-  } else if (current.replay !== null) {
+  } else if (current.phase === 'replaying') {
     dropRecord(notices.failed);
   } else {
     offerRetry(notices.stopped);
@@ -353,24 +380,14 @@ function gameFailed(current, error) {
 // A replay gives the page a moment now and then, to draw and to answer.
 const replayStep = 100; // milliseconds
 
-// The module the game runs in, with the calls the game makes to the page
-// (src/console_web.cpp makes them; node_host.js answers them for the tests):
-//   tarnholdClock()     the clock reading, in milliseconds, the game seeds
-//                       its draws from: the same for every replay of a game.
-//   tarnholdWrite(bytes)  the game's output, UTF-8, in pieces of any size.
-//   tarnholdWaiting()   whether a read would return at once.
-//   tarnholdAsking(kind)  the name of the kind of answer the next read waits
-//                       for (number, letter, confirmation, name, enter,
-//                       key), so that the keys shown fit it; never the
-//                       prompt's words.
-//   tarnholdRead(room)  resolves to at most room bytes of input, waiting for
-//                       at least one; no bytes at the end of the input.
-//   tarnholdKey()       resolves when the player presses the last key.
-//   tarnholdEnded()     the game is over; it makes no call after this.
-// A game left behind (a new one has started, or it failed) is never
-// answered again, and an error in any call fails the game.
+// The module the game runs in, with the page's side of the bridge: the
+// calls the game makes to its host, listed with their contracts atop
+// src/console_web.cpp (tarnholdClock, tarnholdWrite, tarnholdWaiting,
+// tarnholdAsking, tarnholdRead, tarnholdKey, tarnholdEnded). A game left
+// behind (a new one has started, or it failed) is never answered again, and
+// an error in any call fails the game.
 function gameModule(current) {
-  const live = () => game === current && !current.failed;
+  const live = () => game === current && current.phase !== 'failed';
   let lastStep = performance.now();
   function guarded(call) {
     return (...given) => {
@@ -386,23 +403,27 @@ function gameModule(current) {
     // In a replay, the lines submitted by the time the game came here.
     current.replay?.feed(current.input);
     if (current.input.ready()) {
-      setState('running');
+      if (current.phase === 'reading') {
+        enter(current, 'running');
+      }
       resolve(current.input.take(room));
     } else if (finishReplay()) {
       current.input.whenReady(guarded(() => read(room, resolve)));
-      waitForPlayer('reading');
+      enter(current, 'reading');
       showAnswerKeys(current.asked, line, hint);
-      announcer.asked(transcript.openLine());
+      announcer.asked(transcript.question());
     }
   }
   return {
     tarnholdClock: () => current.keeper.clock,
     tarnholdWrite: guarded((bytes) => {
-      current.started = true;
+      if (current.phase === 'starting') {
+        enter(current, current.replay === null ? 'running' : 'replaying');
+      }
       const text = current.decoder.decode(bytes, { stream: true });
       current.written += text.length;
       current.outputHash.add(text);
-      if (current.replay !== null) {
+      if (current.phase === 'replaying') {
         current.replay.addOutput(text);
       } else {
         transcript.show(text);
@@ -414,7 +435,7 @@ function gameModule(current) {
       current.asked = asked;
     },
     tarnholdRead: (room) => new Promise((resolve) => {
-      if (current.replay !== null && performance.now() - lastStep > replayStep) {
+      if (current.phase === 'replaying' && performance.now() - lastStep > replayStep) {
         setTimeout(guarded(() => {
           lastStep = performance.now();
           read(room, resolve);
@@ -428,17 +449,18 @@ function gameModule(current) {
         if (!finishReplay()) {
           return;
         }
-        if (current.lastKeyPressed) {
+        if (current.record?.ended) {
           resolve(); // a finished game, replayed
           return;
         }
-        waitForPlayer('key');
-        showAnswerKeys(current.asked, line, hint);
-        announcer.asked(transcript.openLine());
-        current.wakeKey = () => {
-          setState('running');
+        current.pressKey = () => {
+          current.pressKey = null;
+          enter(current, 'running');
           resolve();
         };
+        enter(current, 'key');
+        showAnswerKeys(current.asked, line, hint);
+        announcer.asked(transcript.question());
       })();
     }),
     tarnholdEnded: guarded(() => {
@@ -469,6 +491,7 @@ function startGame(keeper, record, noticeText) {
   announcer.start();
   say(record ? notices.replaying : noticeText);
   const current = {
+    phase: null,
     keeper,
     input: createTypedInput(),
     history: createHistory(),
@@ -477,18 +500,14 @@ function startGame(keeper, record, noticeText) {
     record,
     replay: record ? rebuildTranscript(record) : null,
     outputHash: createOutputHash(), // of all the output so far
-    wakeKey: null,
-    lastKeyPressed: record?.ended ?? false,
-    over: false,
-    started: false, // the game has written its first output
-    failed: false,
+    pressKey: null, // while the game waits for the last key press
     decoder: new TextDecoder(),
   };
   game = current;
+  enter(current, 'starting');
   // The record's lines go to the game as the replay comes to them.
   record?.lines.forEach(current.history.remember);
   transcript.show('');
-  setState('running');
   again.hidden = true;
   answer.hidden = false;
   line.value = '';
@@ -505,7 +524,7 @@ function startGame(keeper, record, noticeText) {
 window.addEventListener('storage', (event) => {
   if (game !== null && event.storageArea === window.localStorage && game.keeper.isMine(event.key)) {
     say(notices.renamed);
-    kept(game.keeper.rename());
+    sayIfUnsaved(game.keeper.rename());
   }
 });
 
@@ -539,7 +558,7 @@ setUpTextSize(document.getElementById('smaller'), document.getElementById('large
 setUpPaging(line, transcriptElement);
 setUpSave(document.getElementById('save'), () => transcript.text(), backToTyping);
 setUpKeys(document.querySelector('.keys'), line, (event) => {
-  if (game?.wakeKey) {
+  if (waitsForKey()) {
     pressLastKey(event);
   }
 });

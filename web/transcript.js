@@ -386,9 +386,9 @@ export function createTranscript(element) {
   }
 
   // The line the game left open, which asks what it waits for.
-  function openLineShown() {
+  function questionAsked() {
     return question;
   }
 
-  return { show, clear, text, draw, openLine: openLineShown };
+  return { show, clear, text, draw, question: questionAsked };
 }

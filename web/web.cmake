@@ -47,6 +47,13 @@ foreach(part IN ITEMS basic_ostream basic_istream basic_ios ios_base basic_strin
   list(APPEND never_waiting std::__2::${part}*)
 endforeach()
 list(JOIN never_waiting "," never_waiting)
+
+# What the page may hand the game on its module: the bridge's calls, listed
+# with their contracts atop src/console_web.cpp, then emscripten's own.
+set(bridge tarnholdClock tarnholdWrite tarnholdWaiting tarnholdAsking tarnholdRead tarnholdKey
+  tarnholdEnded)
+set(incoming ${bridge} instantiateWasm onAbort print printErr)
+list(JOIN incoming "," incoming)
 target_link_options(tarnhold PRIVATE ${game_link_options}
   "SHELL:-sASYNCIFY_REMOVE=[${never_waiting}]"
   -Oz
@@ -54,7 +61,7 @@ target_link_options(tarnhold PRIVATE ${game_link_options}
   -sFILESYSTEM=0
   -sMALLOC=emmalloc
   -sTEXTDECODER=2
-  -sINCOMING_MODULE_JS_API=[tarnholdClock,tarnholdWrite,tarnholdWaiting,tarnholdRead,tarnholdKey,tarnholdAsking,tarnholdEnded,instantiateWasm,onAbort,print,printErr]
+  -sINCOMING_MODULE_JS_API=[${incoming}]
   -sMODULARIZE=1
   -sEXPORT_NAME=createTarnhold
   --js-library ${PROJECT_SOURCE_DIR}/web/clock.js)
