@@ -1,11 +1,13 @@
 # Makes the page's script one file: page.js and the modules it imports,
 # each after the modules it imports itself, with the imports and exports
-# taken out and the lines that are only comments or blank left out. The
+# taken out, the lines that are only comments or blank left out, and no
+# line indented. The
 # page then fetches and evaluates one module instead of six, and the
 # browser has it before it knows any other is needed. The modules share
 # one scope here, so a name declared at the top of two of them stops the
-# build. A line that starts with // is a comment: the page's scripts have
-# no string of several lines for one of its lines to be taken for one.
+# build. A line that starts with // is a comment, and the blanks that start
+# a line are only indentation: the page's scripts have no string of several
+# lines.
 # Usage: cmake -DSOURCE=web-folder -DENTRY=page.js -DOUTPUT=file -P bundle.cmake
 
 set(bundled "")
@@ -42,6 +44,7 @@ function(add_module name)
     list(APPEND declared ${found})
   endforeach()
   set(declared "${declared}" PARENT_SCOPE)
+  string(REGEX REPLACE "\n[ ]+" "\n" text "${text}")
   string(REGEX REPLACE "^\n" "" text "${text}")
   set(body "${body}${text}" PARENT_SCOPE)
 endfunction()

@@ -10,6 +10,7 @@ import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } f
 import { setUpKeys, showAnswerKeys } from './keys.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
 import {
+  addIcons,
   followVisibleHeight,
   keepTypedLine,
   setUpEndOfInput,
@@ -69,12 +70,15 @@ const shownPhase = {
   failed: 'failed',
 };
 
-// The service worker fetches the whole site to keep it offline: it starts
-// once the game first waits for the player, not to compete with its start.
+// The service worker fetches the whole site to keep it offline, and the
+// page's icon comes: once the game first waits for the player, not to
+// compete with its start.
 let firstWait = null;
-setUpOffline(new Promise((waited) => {
-  firstWait = waited;
-}));
+const waited = new Promise((settle) => {
+  firstWait = settle;
+});
+setUpOffline(waited);
+addIcons(waited);
 
 // The one place a session changes phase, and the body with it.
 function enter(session, phase) {

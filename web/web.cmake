@@ -77,10 +77,21 @@ target_link_options(tarnhold_node PRIVATE ${game_link_options}
   --pre-js ${PROJECT_SOURCE_DIR}/web/node_host.js)
 set_target_properties(tarnhold_node PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/node_host.js)
 
-set(copied_files index.html style.css rules.css transcript.js record.js input.js controls.js keys.js announce.js
+set(copied_files index.html transcript.js record.js input.js controls.js keys.js announce.js
   manifest.webmanifest)
 foreach(file IN LISTS copied_files)
   configure_file(web/${file} ${site_dir}/${file} COPYONLY)
+endforeach()
+
+# The stylesheets, without their comments.
+set(styles style.css rules.css)
+foreach(file IN LISTS styles)
+  add_custom_command(OUTPUT ${site_dir}/${file}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/web/${file} -DOUTPUT=${site_dir}/${file}
+      -P ${PROJECT_SOURCE_DIR}/web/css.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${file} ${PROJECT_SOURCE_DIR}/web/css.cmake
+    COMMENT "Making the site's ${file}"
+    VERBATIM)
 endforeach()
 
 # The app's icons, drawn by a script of the project's own.
@@ -114,15 +125,16 @@ add_custom_command(OUTPUT ${page_bundle}
   VERBATIM)
 
 # page.js and sw.js, stamped with the versions of the game and of the site.
-set(kept_files ${copied_files} rules.html icon-192.png icon-512.png page.js tarnhold.js
+set(kept_files ${copied_files} ${styles} rules.html icon-192.png icon-512.png page.js tarnhold.js
   tarnhold.wasm)
 list(JOIN kept_files "," kept_list)
 list(TRANSFORM copied_files PREPEND ${site_dir}/ OUTPUT_VARIABLE copied_paths)
+list(TRANSFORM styles PREPEND ${site_dir}/ OUTPUT_VARIABLE style_paths)
 add_custom_command(OUTPUT ${site_dir}/page.js ${site_dir}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${site_dir} -DSOURCE=${PROJECT_SOURCE_DIR}/web
     -DPAGE=${page_bundle} -DFILES=${kept_list} -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
   DEPENDS tarnhold ${page_bundle} ${PROJECT_SOURCE_DIR}/web/sw.js
-    ${PROJECT_SOURCE_DIR}/web/stamp.cmake ${copied_paths} ${icons} ${site_dir}/rules.html
+    ${PROJECT_SOURCE_DIR}/web/stamp.cmake ${copied_paths} ${style_paths} ${icons} ${site_dir}/rules.html
   COMMENT "Stamping the site with its version"
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${site_dir}/page.js ${site_dir}/sw.js)

@@ -1,6 +1,7 @@
 // The page's script made one file at build time (web/bundle.cmake): each
 // module once, after the modules it imports, without imports, exports,
-// comment lines or blank lines, and the same program as the modules.
+// comment lines, blank lines or indentation, and the same program as the
+// modules.
 // Environment: CMAKE (cmake from PATH if unset).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -54,6 +55,7 @@ test('modules come once each, after what they import, and run as the modules do'
     assert.doesNotMatch(text, /^\s*(import|export)\b/m);
     assert.doesNotMatch(text, /^\s*\/\/ (The entry|Doubles|One more|the unit)/m);
     assert.doesNotMatch(text, /\n\n/);
+    assert.doesNotMatch(text, /^ /m, 'a line is indented');
     assert.equal(text.match(/const base = 20/g).length, 1);
     assert.ok(text.indexOf('const base') < text.indexOf('function twice'));
     assert.ok(text.indexOf('function twice') < text.indexOf('globalThis.bundleResult'));
