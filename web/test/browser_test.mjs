@@ -14,10 +14,10 @@
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { launchEngine, serveSite } from './engine.mjs';
+import { launchEngine, serveSite, waitUntil } from './engine.mjs';
 import { replyText } from '../announce.js';
 import {
-  ahead, asked, clockSeconds, endedText, focused, keptRecord, lineValue, linesToLastKey, notice,
+  ahead, asked, clockSeconds, endedText, focused, inputHandled, keptRecord, lineValue, linesToLastKey, notice,
   paste, prompts, recordKeys, runNode, state, submitAndWait, submitEach, toCommandPrompt, toLastKey, transcript,
   until, waitFor, withoutEchoes,
 } from './game.mjs';
@@ -494,12 +494,13 @@ function endingTurns() {
 
 test('a finished game stays until Play again, across a reload or a new tab; then a fresh game', async () => {
   const endings = [
-    // The first Enter is the last key; the second must not start a game.
-    ['two Enter presses 100 ms apart at the end', 'reload', async (tab) => {
+    // The first Enter is the last key; the second, once the game has
+    // ended, must not start a game.
+    ['two Enter presses at the end', 'reload', async (tab) => {
       await toLastKey(tab);
       assert.equal(await asked(tab), 'key');
       await tab.press('Enter');
-      await new Promise((waited) => setTimeout(waited, 100));
+      await waitFor(tab, 'ended');
       await tab.press('Enter');
     }],
     // The first line past the end is the last key, as at a terminal; the
@@ -513,8 +514,9 @@ test('a finished game stays until Play again, across a reload or a new tab; then
     const fresh = await transcript(tab);
     await end(tab);
     await waitFor(tab, 'ended');
-    // Time for a key taken wrongly to start another game.
-    await new Promise((waited) => setTimeout(waited, 500));
+    // A key taken wrongly would have started another game by the time a
+    // key pressed after it is seen.
+    await inputHandled(tab);
     const final = await transcript(tab);
     assert.ok(final.endsWith(endedText), `${name}: ${JSON.stringify(final.slice(-100))}`);
     assert.ok(final.includes('Game over.'), name);
@@ -662,7 +664,7 @@ test('a second visit plays offline, the rules included', async () => {
 // look for is seen when the page meets it.
 test('the tests see a console error, a page error and a CSP violation in the page', async () => {
   const { tab, context } = await openGame();
-  await tab.evaluate(() => new Promise((done) => {
+  await tab.evaluate(() => {
     console.error('a console error');
     setTimeout(() => {
       throw new Error('a page error');
@@ -671,14 +673,16 @@ test('the tests see a console error, a page error and a CSP violation in the pag
     policy.httpEquiv = 'Content-Security-Policy';
     policy.content = "img-src 'none'";
     document.head.append(policy);
-    document.addEventListener('securitypolicyviolation', () => setTimeout(done, 100), { once: true });
-    setTimeout(done, 5000);
     new Image().src = 'icon-192.png?blocked';
-  }));
-  const errors = (await tab.errors()).join('\n');
-  for (const seen of ['a console error', 'a page error', 'CSP violation: img-src']) {
-    assert.ok(errors.includes(seen), `${seen} not seen in:\n${errors}`);
-  }
+  });
+  const kinds = ['a console error', 'a page error', 'CSP violation: img-src'];
+  let errors = '';
+  await waitUntil(async () => {
+    errors = (await tab.errors()).join('\n');
+    return kinds.every((seen) => errors.includes(seen));
+  }, 'every kind of error seen', 30000).catch(() => {
+    assert.fail(`not every one of ${kinds.join(', ')} seen in:\n${errors}`);
+  });
   await context.close();
 });
 

@@ -155,6 +155,22 @@ export async function endInput(tab) {
   await waitFor(tab, 'ended');
 }
 
+// Waits until the page has handled every key and click given before: a
+// Shift, which the page takes for nothing, is pressed after them and seen,
+// and a frame drawn. What those keys did is on the page by then, so that a
+// test can check that they did nothing.
+export async function inputHandled(tab) {
+  await tab.evaluate(() => {
+    window.tarnholdTestShift = false;
+    document.addEventListener('keydown', (event) => {
+      if (event.key === 'Shift') window.tarnholdTestShift = true;
+    }, { capture: true, once: true });
+  });
+  await tab.press('Shift');
+  await until(tab, () => window.tarnholdTestShift);
+  await tab.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn()))));
+}
+
 // Lines typed ahead as one: every line end is one character that a wait
 // for Enter takes, and a blank serves as well.
 export const ahead = (lines) => lines.join(' ');
