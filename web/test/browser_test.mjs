@@ -14,12 +14,12 @@
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { launchEngine, serveSite } from './engine.mjs';
+import { launchEngine, serveSite, waitUntil } from './engine.mjs';
 import { replyText } from '../announce.js';
 import {
-  ahead, asked, clockSeconds, linesToLastKey, commandPrompt, endedText, focused, lineValue, notice, paste,
-  runNode, state, storedRecords, submit, submitEach, toCommandPrompt, toLastKey, transcript, until, waitFor,
-  withoutEchoes,
+  ahead, asked, clockSeconds, endedText, focused, inputHandled, keptRecord, lineValue, linesToLastKey, notice,
+  paste, prompts, recordKeys, runNode, state, submitAndWait, submitEach, toCommandPrompt, toLastKey, transcript,
+  until, waitFor, withoutEchoes,
 } from './game.mjs';
 
 const engineName = process.env.ENGINE || 'chromium';
@@ -84,21 +84,21 @@ async function noErrors(...tabs) {
 test('the first turn of score mode, typed key by key, shows what the native game shows at a terminal', async () => {
   const { tab, context } = await openGame();
   const answers = [
-    ["you'd like to play: ", '2', 'number'],
-    ['Press enter to begin the game.', '', 'enter'],
-    ['Press enter for command menu.', '', 'enter'],
+    [prompts.mode, '2', 'number'],
+    [prompts.begin, '', 'enter'],
+    [prompts.menu, '', 'enter'],
   ];
   for (const [prompt, answer, kind] of answers) {
     assert.ok((await transcript(tab)).endsWith(prompt), `no prompt ${prompt}`);
     assert.equal(await asked(tab), kind, prompt);
-    await submit(tab, answer, { typed: true });
+    await submitAndWait(tab, answer, { typed: true });
   }
   assert.equal(await asked(tab), 'letter', 'the command prompt');
   assert.equal(await focused(tab), 'line');
 
   // A terminal shows each answer, then a line end, right after its prompt.
   const native = spawnSync(process.env.NATIVE_GAME, { input: '2\n\n\n' }).stdout.toString();
-  let expected = native.slice(0, native.indexOf(commandPrompt) + commandPrompt.length);
+  let expected = native.slice(0, native.indexOf(prompts.command) + prompts.command.length);
   let from = 0;
   for (const [prompt, answer] of answers) {
     const at = expected.indexOf(prompt, from) + prompt.length;
@@ -122,11 +122,11 @@ function scoreGameLines() {
 test('a whole game in the page writes what the same game writes under node; then Play again', async () => {
   const { tab, context } = await openGame({ clock: clockSeconds });
   const line = ahead(linesToLastKey(scoreGameLines()));
-  const at = await submit(tab, line);
+  const at = await submitAndWait(tab, line);
   assert.equal(await state(tab), 'key');
   const output = withoutEchoes(await transcript(tab), [{ at, line }]);
   assert.ok(output.includes('FINAL SCORE REPORT'), 'the game did not reach its end');
-  assert.ok(output.endsWith('Press any key to continue . . .'));
+  assert.ok(output.endsWith(prompts.lastKey));
   assert.equal(output + '\n', runNode(line + '\n'));
 
   await tab.press('x');
@@ -139,7 +139,7 @@ test('a whole game in the page writes what the same game writes under node; then
   await tab.click('#again');
   await waitFor(tab, 'reading');
   const fresh = await transcript(tab);
-  assert.ok(fresh.startsWith('>>TARNHOLD\n') && fresh.endsWith("you'd like to play: "));
+  assert.ok(fresh.startsWith('>>TARNHOLD\n') && fresh.endsWith(prompts.mode));
   assert.equal(await focused(tab), 'line');
   await noErrors(tab);
   await context.close();
@@ -150,7 +150,7 @@ test('lines typed ahead play as if typed one by one, and Up and Down recall them
   const games = [];
   const { tab: typedAhead, context: otherContext } = await openGame({ clock: clockSeconds });
   const line = ahead(lines);
-  const at = await submit(typedAhead, line);
+  const at = await submitAndWait(typedAhead, line);
   games.push(withoutEchoes(await transcript(typedAhead), [{ at, line }]));
   await noErrors(typedAhead);
   await otherContext.close();
@@ -209,7 +209,7 @@ test('Ctrl-D on an empty line ends the input as at a console, when pressed twice
   assert.equal(await hint(), '');
   const shown = await transcript(tab);
   assert.ok(
-    shown.endsWith("you'd like to play: \nThe input has ended.\nThe game has ended.\n"),
+    shown.endsWith(`${prompts.mode}\nThe input has ended.\nThe game has ended.\n`),
     `ends with ${JSON.stringify(shown.slice(-80))}`,
   );
   assert.ok(await tab.evaluate(() => !document.getElementById('again').hidden));
@@ -287,7 +287,7 @@ test('a long game answered one question at a time keeps answering past the scrol
   const typed = ahead(lines.slice(0, lines.length - 300));
   const paced = lines.slice(lines.length - 300);
   const { tab, context } = await openGame({ clock: clockSeconds });
-  await submit(tab, typed);
+  await submitAndWait(tab, typed);
   assert.equal(await state(tab), 'reading');
   await tab.evaluate(answerPaced, paced);
   await until(tab, () => window.tarnholdPaced !== 'answering', [], 240000);
@@ -295,10 +295,7 @@ test('a long game answered one question at a time keeps answering past the scrol
   assert.equal(await state(tab), 'key');
 
   const output = runNode([typed, ...paced].map((text) => `${text}\n`).join('')).slice(0, -1);
-  const record = await tab.evaluate(() => {
-    const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
-    return JSON.parse(localStorage.getItem(key));
-  });
+  const { record } = await keptRecord(tab);
   assert.deepEqual(record.lines, [typed, ...paced]);
   const expected = scrolledBack(output, record.lines, record.echoes);
   assert.ok(expected.dropped >= 2000, `only ${expected.dropped} lines dropped`);
@@ -318,7 +315,7 @@ test('a direction control in an answer cannot reorder its line, and the text kee
   await toCommandPrompt(tab);
   const before = await transcript(tab);
   const answer = 'v \u202eCD\u202a';
-  await submit(tab, answer);
+  await submitAndWait(tab, answer);
   const shown = await transcript(tab);
   assert.ok(shown.startsWith(`${before}${answer}\n`), 'the answer is not echoed as it was typed');
   // Where C and D stand on the screen: left to right, as the override that
@@ -367,7 +364,7 @@ test('a game is kept across a reload and a closed and reopened tab, and plays on
   const parts = [ahead(used.slice(0, 40)), ahead(used.slice(40, 150)), ahead(used.slice(150))];
   const echoes = [];
   const { tab, context } = await openGame({ clock: clockSeconds });
-  echoes.push({ at: await submit(tab, parts[0]), line: parts[0] });
+  echoes.push({ at: await submitAndWait(tab, parts[0]), line: parts[0] });
   const before = await transcript(tab);
 
   // The clock has moved on by a day: the game must not notice.
@@ -378,7 +375,7 @@ test('a game is kept across a reload and a closed and reopened tab, and plays on
   await tab.evaluate(() => document.getElementById('line').focus());
   await tab.press('ArrowUp');
   assert.equal(await lineValue(tab), parts[0]);
-  echoes.push({ at: await submit(tab, parts[1]), line: parts[1] });
+  echoes.push({ at: await submitAndWait(tab, parts[1]), line: parts[1] });
   const middle = await transcript(tab);
   await noErrors(tab);
   await tab.close();
@@ -388,15 +385,15 @@ test('a game is kept across a reload and a closed and reopened tab, and plays on
   await again.goto(site.url, { clock: clockSeconds + 2 * 86400 });
   await waitFor(again, 'reading');
   assert.equal(await transcript(again), middle, 'the transcript changed in a new tab');
-  echoes.push({ at: await submit(again, parts[2]), line: parts[2] });
+  echoes.push({ at: await submitAndWait(again, parts[2]), line: parts[2] });
   assert.equal(await state(again), 'key');
   const output = withoutEchoes(await transcript(again), echoes);
   assert.ok(output.includes('FINAL SCORE REPORT'), 'the game did not reach its end');
   assert.equal(output + '\n', runNode(parts.map((part) => part + '\n').join('')));
-  assert.equal(await storedRecords(again), 1);
+  assert.equal((await recordKeys(again)).length, 1);
   await again.press('x');
   await waitFor(again, 'ended');
-  assert.equal(await storedRecords(again), 1, 'the finished game is not kept');
+  assert.equal((await recordKeys(again)).length, 1, 'the finished game is not kept');
   await noErrors(again);
   await context.close();
 });
@@ -410,10 +407,10 @@ test('two tabs play two games at once and keep each its own record', async () =>
   await second.goto(site.url);
   await waitFor(second, 'reading');
   assert.equal(await transcript(second), fresh);
-  await submit(second, '1');
+  await submitAndWait(second, '1');
   const secondShown = await transcript(second);
-  await submit(first, 'v');
-  assert.equal(await storedRecords(first), 2);
+  await submitAndWait(first, 'v');
+  assert.equal((await recordKeys(first)).length, 2);
   const shown = [await transcript(first), secondShown];
   assert.notEqual(shown[0], shown[1]);
   for (const [at, tab] of [first, second].entries()) {
@@ -442,10 +439,10 @@ test('a record whose echoes lie past the game\'s output is dropped and a new gam
   assert.equal(await transcript(tab), fresh, 'no fresh game');
   const said = await notice(tab);
   assert.ok(said.length > 0 && !said.includes('\n'), `notice ${JSON.stringify(said)}`);
-  assert.equal(await storedRecords(tab), 0, 'the damaged record is kept');
+  assert.equal((await recordKeys(tab)).length, 0, 'the damaged record is kept');
   // The new game is kept in its turn.
-  await submit(tab, '2');
-  assert.equal(await storedRecords(tab), 1);
+  await submitAndWait(tab, '2');
+  assert.equal((await recordKeys(tab)).length, 1);
   await noErrors(tab);
   await context.close();
 });
@@ -453,10 +450,10 @@ test('a record whose echoes lie past the game\'s output is dropped and a new gam
 test('where storage is refused the game goes on unsaved and the page says so once', async () => {
   const { tab, context } = await openGame({ refuseStorage: true });
   const fresh = await transcript(tab);
-  await submit(tab, '2');
+  await submitAndWait(tab, '2');
   assert.ok((await notice(tab)).length > 0, 'nothing said');
   for (const line of ['', '', 'v']) {
-    await submit(tab, line);
+    await submitAndWait(tab, line);
     assert.equal(await notice(tab), '', 'said again');
   }
   assert.ok((await transcript(tab)).includes('RESOURCE OVERVIEW'));
@@ -477,13 +474,13 @@ test('a paste submits each line it holds as an answer, in order; the rest stays 
   const shown = await transcript(tab);
   // Echoed at once where they were pasted, as a terminal echoes them.
   assert.ok(shown.startsWith(`${fresh}2\n\n\nv\n`), JSON.stringify(shown.slice(fresh.length - 20, fresh.length + 40)));
-  assert.ok(shown.endsWith(commandPrompt));
+  assert.ok(shown.endsWith(prompts.command));
   const output = fresh + shown.slice(fresh.length + '2\n\n\nv\n'.length);
   assert.ok(runNode('2\n\n\nv\n').startsWith(output), 'the lines did not reach the game in order');
   assert.equal(await lineValue(tab), 'b 1');
   await tab.press('Enter');
   await waitFor(tab, 'reading');
-  assert.ok((await transcript(tab)).includes(`${commandPrompt}b 1\n`));
+  assert.ok((await transcript(tab)).includes(`${prompts.command}b 1\n`));
   await noErrors(tab);
   await context.close();
 });
@@ -497,12 +494,13 @@ function endingTurns() {
 
 test('a finished game stays until Play again, across a reload or a new tab; then a fresh game', async () => {
   const endings = [
-    // The first Enter is the last key; the second must not start a game.
-    ['two Enter presses 100 ms apart at the end', 'reload', async (tab) => {
+    // The first Enter is the last key; the second, once the game has
+    // ended, must not start a game.
+    ['two Enter presses at the end', 'reload', async (tab) => {
       await toLastKey(tab);
       assert.equal(await asked(tab), 'key');
       await tab.press('Enter');
-      await new Promise((waited) => setTimeout(waited, 100));
+      await waitFor(tab, 'ended');
       await tab.press('Enter');
     }],
     // The first line past the end is the last key, as at a terminal; the
@@ -516,8 +514,9 @@ test('a finished game stays until Play again, across a reload or a new tab; then
     const fresh = await transcript(tab);
     await end(tab);
     await waitFor(tab, 'ended');
-    // Time for a key taken wrongly to start another game.
-    await new Promise((waited) => setTimeout(waited, 500));
+    // A key taken wrongly would have started another game by the time a
+    // key pressed after it is seen.
+    await inputHandled(tab);
     const final = await transcript(tab);
     assert.ok(final.endsWith(endedText), `${name}: ${JSON.stringify(final.slice(-100))}`);
     assert.ok(final.includes('Game over.'), name);
@@ -542,7 +541,7 @@ test('a finished game stays until Play again, across a reload or a new tab; then
     await waitFor(shown, 'reading');
     assert.equal(await transcript(shown), fresh, `${name}: something typed reached the next game`);
     assert.equal(await focused(shown), 'line', name);
-    assert.equal(await storedRecords(shown), 0, `${name}: the finished game's record stays`);
+    assert.equal((await recordKeys(shown)).length, 0, `${name}: the finished game's record stays`);
     await shown.reload();
     await waitFor(shown, 'reading');
     assert.equal(await transcript(shown), fresh, name);
@@ -572,7 +571,7 @@ test('a modifier alone, Tab or a click on the page\'s controls is not the last k
   for (const control of ['#save', '#larger', '#smaller']) await tab.click(control);
   assert.equal(await tab.evaluate(() => globalThis.saves), 1);
   assert.equal(await state(tab), 'key');
-  assert.ok((await transcript(tab)).endsWith('Press any key to continue . . .'));
+  assert.ok((await transcript(tab)).endsWith(prompts.lastKey));
   await tab.click('#transcript');
   await waitFor(tab, 'ended');
   assert.ok((await transcript(tab)).endsWith(endedText));
@@ -630,7 +629,7 @@ test('a half-typed answer comes back after a reload; the notice follows the text
   // Submitted, it plays on, and is no longer kept.
   await tab.press('Enter');
   await waitFor(tab, 'reading');
-  assert.ok((await transcript(tab)).includes(`${commandPrompt}b 1\n`));
+  assert.ok((await transcript(tab)).includes(`${prompts.command}b 1\n`));
   await tab.reload();
   await waitFor(tab, 'reading');
   assert.equal(await lineValue(tab), '');
@@ -653,7 +652,7 @@ test('a second visit plays offline, the rules included', async () => {
   await again.goto(own.url);
   await waitFor(again, 'reading');
   assert.equal(await transcript(again), online);
-  await submit(again, '2');
+  await submitAndWait(again, '2');
   await again.click('header a');
   await until(again, () => document.getElementById('COMMANDS') !== null);
   assert.ok(await again.evaluate(() => document.querySelector('main').textContent.includes('Build houses')));
@@ -665,7 +664,7 @@ test('a second visit plays offline, the rules included', async () => {
 // look for is seen when the page meets it.
 test('the tests see a console error, a page error and a CSP violation in the page', async () => {
   const { tab, context } = await openGame();
-  await tab.evaluate(() => new Promise((done) => {
+  await tab.evaluate(() => {
     console.error('a console error');
     setTimeout(() => {
       throw new Error('a page error');
@@ -674,14 +673,16 @@ test('the tests see a console error, a page error and a CSP violation in the pag
     policy.httpEquiv = 'Content-Security-Policy';
     policy.content = "img-src 'none'";
     document.head.append(policy);
-    document.addEventListener('securitypolicyviolation', () => setTimeout(done, 100), { once: true });
-    setTimeout(done, 5000);
     new Image().src = 'icon-192.png?blocked';
-  }));
-  const errors = (await tab.errors()).join('\n');
-  for (const seen of ['a console error', 'a page error', 'CSP violation: img-src']) {
-    assert.ok(errors.includes(seen), `${seen} not seen in:\n${errors}`);
-  }
+  });
+  const kinds = ['a console error', 'a page error', 'CSP violation: img-src'];
+  let errors = '';
+  await waitUntil(async () => {
+    errors = (await tab.errors()).join('\n');
+    return kinds.every((seen) => errors.includes(seen));
+  }, 'every kind of error seen', 30000).catch(() => {
+    assert.fail(`not every one of ${kinds.join(', ')} seen in:\n${errors}`);
+  });
   await context.close();
 });
 
@@ -731,7 +732,7 @@ test('each answer\'s reply is announced alone, once, without the echo, the quest
   assert.equal(await lineDescription(tab), '', 'a description changed under the focus');
 
   for (const [answer, words] of [['2', /begin the game/], ['', /Houses/], ['', /command/], ['b', /house/], ['1', /Y or N/], ['n', /command/]]) {
-    const at = await submit(tab, answer, { typed: true });
+    const at = await submitAndWait(tab, answer, { typed: true });
     shown = await transcript(tab);
     assert.equal(shown.slice(at, at + answer.length + 1), `${answer}\n`);
     const reply = shown.slice(at + answer.length + 1);
@@ -775,7 +776,7 @@ test('each answer\'s reply is announced alone, once, without the echo, the quest
 test('a kept game announces its question, a finished one its final lines, the end and Play again', async () => {
   const { tab, context } = await openGame({ clock: clockSeconds });
   await toLastKey(tab);
-  const question = 'Press any key to continue . . .';
+  const question = prompts.lastKey;
   assert.ok((await heard(tab)).text.endsWith(`\n${question}`));
   await tab.reload();
   await waitFor(tab, 'key');
@@ -785,7 +786,7 @@ test('a kept game announces its question, a finished one its final lines, the en
   assert.equal(await focused(tab), 'line');
   await tab.press('x');
   await waitFor(tab, 'ended');
-  const ending = 'Press any key to continue . . .\nThe game has ended.\nPlay again, the next button, starts a new game.';
+  const ending = `${endedText}Play again, the next button, starts a new game.`;
   const final = (await heard(tab)).text;
   assert.ok(final.endsWith(ending), final);
   await tab.reload();

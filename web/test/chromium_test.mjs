@@ -14,7 +14,10 @@ import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchEngine, serveSite } from './engine.mjs';
-import { clockSeconds, coloursOf, commandPrompt, contrast, submit, toCommandPrompt, toLastKey, transcript, waitFor } from './game.mjs';
+import {
+  clockSeconds, coloursOf, contrast, endedText, prompts, state, submitAndWait, toCommandPrompt, toLastKey, transcript,
+  waitFor,
+} from './game.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 let engine;
@@ -47,24 +50,19 @@ async function openGame({ context, viewport = desktop } = {}) {
 
 test('a pasted line of 100 KB comes through with the scrollback bound', async () => {
   const { tab, page, context } = await openGame();
-  for (const line of ['2', '', '']) {
-    await submit(tab, line);
-    await waitFor(tab, 'reading');
-  }
+  await toCommandPrompt(tab);
   const started = Date.now();
-  await submit(tab, 'q'.repeat(100000));
-  await waitFor(tab, 'reading', 120000);
+  await submitAndWait(tab, 'q'.repeat(100000));
   const seconds = (Date.now() - started) / 1000;
   console.log(`# 100 KB line: the command prompt is back after ${seconds.toFixed(2)} s`);
   if (seconds > 10) console.log('# NOTE: slower than the 10 s the page aims at');
   const shown = await transcript(tab);
-  assert.ok(shown.endsWith(commandPrompt));
+  assert.ok(shown.endsWith(prompts.command));
   const lines = shown.split('\n').length;
   assert.ok(lines <= 11001, `${lines} lines kept`);
   assert.ok(lines >= 10000, `only ${lines} lines kept`);
   // Still answers, and the next command works.
-  await submit(tab, 'v');
-  await waitFor(tab, 'reading');
+  await submitAndWait(tab, 'v');
   assert.ok((await transcript(tab)).includes('\nRESOURCE OVERVIEW\n\nLAND    : Total   25'));
   const bottom = await page.$eval('#transcript', (t) => t.scrollHeight - t.scrollTop - t.clientHeight);
   assert.ok(bottom <= 2, 'the newest text is out of sight');
@@ -108,7 +106,7 @@ test('with the on-screen keyboard open the prompt and the input line stay in vie
   await page.setViewport({ ...phone, height: 400 });
   await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
   assert.deepEqual(await inView(page), { prompt: true, line: true });
-  assert.ok((await transcript(tab)).endsWith(commandPrompt));
+  assert.ok((await transcript(tab)).endsWith(prompts.command));
   assert.deepEqual(await tab.errors(), []);
   await context.close();
 });
@@ -211,10 +209,10 @@ test('a modifier alone or a scroll is not the last key; a click or a tap is', as
         await frame();
       }
     });
-    assert.equal(await page.evaluate(() => document.body.dataset.state), 'key');
+    assert.equal(await state(tab), 'key');
     await end(page);
     await waitFor(tab, 'ended');
-    assert.ok((await transcript(tab)).endsWith('Press any key to continue . . .\nThe game has ended.\n'));
+    assert.ok((await transcript(tab)).endsWith(endedText));
     assert.deepEqual(await tab.errors(), []);
     await context.close();
   }
@@ -255,8 +253,7 @@ test('axe finds no violation at the mode prompt, in mid-game and at the end', as
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
     assert.deepEqual(await axeViolations(page), [], `${scheme}: mode prompt`);
     await toCommandPrompt(tab);
-    await submit(tab, 'v');
-    await waitFor(tab, 'reading');
+    await submitAndWait(tab, 'v');
     assert.deepEqual(await axeViolations(page), [], `${scheme}: mid-game`);
     await toLastKey(tab);
     await page.keyboard.press('Enter');

@@ -1,31 +1,40 @@
 // What the browser tests do with the game in a tab of engine.mjs: wait for
-// it, answer it, read its transcript, and play the same game under node.
+// it, answer it, read its transcript and its record, and play the same game
+// under node. The game's prompts are the native tests' own, from
+// tests/prompts.txt, and so is its clock, from tests/fixed_clock.h.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { waitUntil } from './engine.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
+const tests = join(here, '..', '..', 'tests');
 // The clock the game starts at, the native tests' own, from its one place.
 export const clockSeconds = Number(
-  /FIXED_CLOCK_DEFAULT (\d+)/.exec(readFileSync(join(here, '..', '..', 'tests', 'fixed_clock.h'), 'utf8'))[1],
+  /FIXED_CLOCK_DEFAULT (\d+)/.exec(readFileSync(join(tests, 'fixed_clock.h'), 'utf8'))[1],
 );
-export const commandPrompt = 'Please enter a command (Z to end turn, V to view resources): ';
-export const endedText = 'Press any key to continue . . .\nThe game has ended.\n';
+// The game's prompts by name (mode, begin, menu, command, confirm, lastKey
+// and the rest), as the game leaves them on the screen.
+export const prompts = Object.fromEntries(readFileSync(join(tests, 'prompts.txt'), 'utf8').split('\n')
+  .map((line) => /^(\w+) "(.*)"$/.exec(line)).filter(Boolean).map(([, name, text]) => [name, text]));
+// What the page shows once the last key has been pressed.
+export const endedText = `${prompts.lastKey}\nThe game has ended.\n`;
 
-// Waits until the game is in the state (running, reading, key, ended) and
-// the page has drawn what it has.
-export async function waitFor(tab, state, timeout = 60000) {
+// Waits until the game is in the state, or one of the states, given
+// (running, reading, key, ended, failed) and the page has drawn what it has.
+export async function waitFor(tab, states, timeout = 60000) {
   await tab.evaluate((wanted, limit) => new Promise((done, failed) => {
     const drawn = () => requestAnimationFrame(() => done());
-    if (document.body?.dataset.state === wanted) {
+    const reached = () => wanted.includes(document.body?.dataset.state);
+    if (reached()) {
       drawn();
       return;
     }
     const watch = new MutationObserver(() => {
-      if (document.body.dataset.state === wanted) {
+      if (reached()) {
         watch.disconnect();
         clearTimeout(timer);
         drawn();
@@ -34,23 +43,21 @@ export async function waitFor(tab, state, timeout = 60000) {
     watch.observe(document.documentElement, { attributes: true, subtree: true });
     const timer = setTimeout(() => {
       watch.disconnect();
-      failed(new Error(`the game is ${document.body?.dataset.state}, not ${wanted}`));
+      failed(new Error(`the game is ${document.body?.dataset.state}, not ${wanted.join(' or ')}`));
     }, limit);
-  }), state, timeout);
+  }), [states].flat(), timeout);
 }
 
 // Waits until fn(...args), run in the page, returns something true; the
 // page may be loading another document meanwhile.
 export async function until(tab, fn, args = [], timeout = 30000) {
-  for (const started = Date.now(); Date.now() - started < timeout;) {
+  await waitUntil(async () => {
     try {
-      if (await tab.evaluate(fn, ...args)) return;
+      return await tab.evaluate(fn, ...args);
     } catch {
-      // Between two documents.
+      return false; // between two documents
     }
-    await new Promise((waited) => setTimeout(waited, 100));
-  }
-  assert.fail(`not so within ${timeout / 1000} s: ${fn}`);
+  }, String(fn), timeout);
 }
 
 export const transcript = (tab) =>
@@ -80,40 +87,88 @@ export async function paste(tab, text) {
 }
 
 // Submits the line with the Enter key, put in the input line whole or, with
-// typed, typed key by key; waits until the game waits for the player again.
-// Resolves to where in the transcript the line was echoed.
-export async function submit(tab, text, { typed = false } = {}) {
+// typed, typed key by key, and does not wait for the game. Resolves to
+// where in the transcript the line is echoed.
+export async function submitLine(tab, text, { typed = false } = {}) {
   const at = await tab.evaluate((value, typing) => {
     const line = document.getElementById('line');
     line.value = typing ? '' : value;
     line.focus();
-    window.tarnholdTestSubmitted = false;
-    document.addEventListener('submit', () => {
-      window.tarnholdTestSubmitted = true;
-    }, { capture: true, once: true });
     return document.getElementById('transcript').textContent.length;
   }, text, typed);
   if (typed && text !== '') await tab.type('#line', text);
   await tab.press('Enter');
-  await tab.evaluate(() => new Promise((done) => {
+  return at;
+}
+
+// Runs act(), which submits an answer (with Enter, a tap or a click), and
+// waits until the page has taken it and the game waits for the player
+// again, or has ended; a game that fails fails the test at once.
+export async function answered(tab, act, limit = 150000) {
+  await tab.evaluate(() => {
+    window.tarnholdTestSubmitted = false;
+    document.addEventListener('submit', () => {
+      window.tarnholdTestSubmitted = true;
+    }, { capture: true, once: true });
+  });
+  const acted = await act();
+  await tab.evaluate((timeout) => new Promise((done, failed) => {
+    const started = performance.now();
     const check = () => {
-      if (window.tarnholdTestSubmitted &&
-          ['reading', 'key', 'ended'].includes(document.body.dataset.state)) {
+      const now = document.body.dataset.state;
+      if (window.tarnholdTestSubmitted && ['reading', 'key', 'ended'].includes(now)) {
         requestAnimationFrame(() => done());
+      } else if (now === 'failed') {
+        failed(new Error(`the game failed: ${document.getElementById('notice').textContent}`));
+      } else if (performance.now() - started > timeout) {
+        failed(new Error(`no answer taken, or no question after it, within ${timeout / 1000} s`));
       } else {
         setTimeout(check, 20);
       }
     };
     check();
-  }));
-  return at;
+  }), limit);
+  return acted;
 }
 
-// Submits each line in turn.
+// Submits the line as submitLine does, and waits for the game's next
+// question (or its end). Resolves to where the line was echoed.
+export const submitAndWait = (tab, text, options) => answered(tab, () => submitLine(tab, text, options));
+
+// Submits each line in turn, each once the game asks for it.
 export async function submitEach(tab, lines, options) {
   const echoes = [];
-  for (const line of lines) echoes.push({ at: await submit(tab, line, options), line });
+  for (const line of lines) echoes.push({ at: await submitAndWait(tab, line, options), line });
   return echoes;
+}
+
+// Ends the input as at a console, Ctrl-D twice on an empty line, and waits
+// until the game has ended.
+export async function endInput(tab) {
+  await tab.evaluate(() => {
+    const line = document.getElementById('line');
+    line.value = '';
+    line.focus();
+  });
+  await tab.press('d', { control: true });
+  await tab.press('d', { control: true });
+  await waitFor(tab, 'ended');
+}
+
+// Waits until the page has handled every key and click given before: a
+// Shift, which the page takes for nothing, is pressed after them and seen,
+// and a frame drawn. What those keys did is on the page by then, so that a
+// test can check that they did nothing.
+export async function inputHandled(tab) {
+  await tab.evaluate(() => {
+    window.tarnholdTestShift = false;
+    document.addEventListener('keydown', (event) => {
+      if (event.key === 'Shift') window.tarnholdTestShift = true;
+    }, { capture: true, once: true });
+  });
+  await tab.press('Shift');
+  await until(tab, () => window.tarnholdTestShift);
+  await tab.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn()))));
 }
 
 // Lines typed ahead as one: every line end is one character that a wait
@@ -130,14 +185,14 @@ export function withoutEchoes(shown, echoes) {
   return output;
 }
 
-// Plays to the command prompt of the first turn of score mode.
-export const toCommandPrompt = (tab) => submit(tab, ahead(['2', '', '']));
+// Plays to the command prompt of the first turn of score mode, a line a
+// prompt: the record then holds three lines.
+export const toCommandPrompt = (tab) => submitEach(tab, ['2', '', '']);
 
 // The lines, of those given, that the game takes up to its last key: a
 // line typed ahead beyond them would be taken as the last key. The game
 // under node tells: short of them, its input ends before the last key.
 // The count found is kept in TEST_CACHE, if set, for the other engines' runs.
-const lastKeyPrompt = 'Press any key to continue . . .';
 const taken = new Map();
 export function linesToLastKey(lines) {
   const key = lines.join('\n');
@@ -148,7 +203,7 @@ export function linesToLastKey(lines) {
   }
   if (!taken.has(key)) {
     const reaches = (count) =>
-      runNode(`${ahead(lines.slice(0, count))}\n`).endsWith(`${lastKeyPrompt}\n`);
+      runNode(`${ahead(lines.slice(0, count))}\n`).endsWith(`${prompts.lastKey}\n`);
     assert.ok(reaches(lines.length), 'the lines do not reach the end of the game');
     let [low, high] = [0, lines.length];
     while (low < high) {
@@ -167,7 +222,7 @@ export function linesToLastKey(lines) {
 export async function toLastKey(tab) {
   const lines = ['2', ''];
   for (let turn = 0; turn < 100; turn += 1) lines.push('', 'z');
-  await submit(tab, ahead(linesToLastKey(lines)));
+  await submitAndWait(tab, ahead(linesToLastKey(lines)));
   await waitFor(tab, 'key');
 }
 
@@ -182,8 +237,15 @@ export function runNode(input) {
   return run.stdout.toString();
 }
 
-export const storedRecords = (tab) => tab.evaluate(() =>
-  Object.keys(localStorage).filter((key) => key.startsWith('tarnhold-game-')).length);
+// The keys of the game records the site keeps in the page's storage.
+export const recordKeys = (tab) => tab.evaluate(() =>
+  Object.keys(localStorage).filter((key) => key.startsWith('tarnhold-game-')));
+
+// The first game record kept, with its key.
+export const keptRecord = (tab) => tab.evaluate(() => {
+  const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+  return { key, record: JSON.parse(localStorage.getItem(key)) };
+});
 
 // The contrast ratio of two computed colours, as WCAG defines it.
 export function contrast(first, second) {

@@ -59,9 +59,9 @@ function spokenSince(from) {
 }
 const plain = (text) => text.replace(/\s+/g, ' ').trim();
 
-// Waits until Orca has spoken something that includes the words, then a
-// little longer for anything said twice or late. Resolves to all it spoke.
-async function heard(from, words, timeout = 30000) {
+// Waits until Orca has spoken something that includes the words, from the
+// log's `from` characters on; fails after the limit.
+async function waitToHear(from, words, timeout = 30000) {
   const started = Date.now();
   while (!spokenSince(from).some((said) => plain(said).includes(plain(words)))) {
     if (Date.now() - started > timeout) {
@@ -69,8 +69,32 @@ async function heard(from, words, timeout = 30000) {
     }
     await new Promise((waited) => setTimeout(waited, 200));
   }
-  await new Promise((waited) => setTimeout(waited, 3000));
-  return spokenSince(from);
+}
+
+// Waits until Orca has spoken something that includes the words, then has
+// the page say a marker of the test's own, in a live region of its own, and
+// waits until Orca has spoken that too: anything said twice or late for
+// what came before the marker is said before it. Resolves to all Orca
+// spoke before the marker.
+let markers = 0;
+async function heard(from, words) {
+  await waitToHear(from, words);
+  markers += 1;
+  const marker = `Marker ${'abcdefghijklmnopqrstuvwxyz'[markers % 26]} of the test.`;
+  await page.evaluate(async (text) => {
+    let region = document.getElementById('test-marker');
+    if (region === null) {
+      region = document.createElement('div');
+      region.id = 'test-marker';
+      region.setAttribute('aria-live', 'polite');
+      document.body.append(region);
+      await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+    }
+    region.textContent = text;
+  }, marker);
+  await waitToHear(from, marker);
+  const said = spokenSince(from);
+  return said.slice(0, said.findIndex((utterance) => plain(utterance).includes(plain(marker))));
 }
 
 const xdotool = (...args) => execFileSync('xdotool', args).toString().trim();

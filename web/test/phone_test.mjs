@@ -14,15 +14,14 @@
 // Every game opens in a browser context of its own, with storage of its own.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { launchEngine, serveSite } from './engine.mjs';
-import { clockSeconds, endedText, toLastKey } from './game.mjs';
+import { download, launchEngine, serveSite } from './engine.mjs';
+import {
+  answered, asked, clockSeconds, endInput, endedText, prompts, state, submitAndWait, toCommandPrompt, toLastKey,
+  transcript, until, waitFor,
+} from './game.mjs';
 
-let server;
-let siteUrl;
+let site;
 const portrait = { width: 360, height: 740, isMobile: true, hasTouch: true };
 const landscape = { width: 740, height: 360, isMobile: true, hasTouch: true, isLandscape: true };
 const desktop = { width: 900, height: 700 };
@@ -30,14 +29,13 @@ const desktop = { width: 900, height: 700 };
 let engine;
 
 before(async () => {
-  server = await serveSite(process.env.SITE_DIR);
-  siteUrl = server.url;
+  site = await serveSite(process.env.SITE_DIR);
   engine = await launchEngine('chromium');
 });
 
 after(async () => {
   await engine?.close();
-  await server?.close();
+  await site?.close();
 });
 
 // A fresh game, in a browser context of its own, with the clock standing
@@ -49,31 +47,13 @@ async function openGame(viewport = portrait) {
   const tab = await context.newTab();
   const page = tab.native;
   await page.setViewport(viewport);
-  await tab.goto(siteUrl, { clock: clockSeconds });
-  await waitForAnswer(page);
+  await tab.goto(site.url, { clock: clockSeconds });
+  await waitFor(tab, 'reading');
   return { tab, page, context, close: () => context.close() };
 }
 
-// Waits until the game waits for the player and the page has drawn.
-async function waitForAnswer(page) {
-  await page.waitForFunction(
-    () => ['reading', 'key'].includes(document.body.dataset.state),
-    { polling: 'mutation', timeout: 30000 },
-  );
-  await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
-}
-
-async function transcript(page) {
-  return page.$eval('#transcript', (element) => element.textContent);
-}
-
-// Types a line on the hardware keyboard and submits it.
-async function typeLine(page, text) {
-  await page.focus('#line');
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-  await waitForAnswer(page);
-}
+// Answers typed on the hardware keyboard, key by key.
+const keyByKey = { typed: true };
 
 // The answer keys that can be seen, by what they type.
 async function shownKeys(page) {
@@ -84,24 +64,19 @@ async function shownKeys(page) {
     .join(' '));
 }
 
-async function asked(page) {
-  return page.evaluate(() => document.body.dataset.asked);
-}
-
 // Taps the answer on the keys, and counts the taps: where a letter is the
 // answer, its key alone; otherwise the keys that type it, then Enter.
-async function tapAnswer(page, text) {
-  if (['letter', 'confirmation'].includes(await asked(page))) {
+async function tapAnswer(tab, text) {
+  const page = tab.native;
+  if (['letter', 'confirmation'].includes(await asked(tab))) {
     assert.equal(text.length, 1, `"${text}" is not one letter`);
-    await page.tap(`.keys button[data-key="${text}"]`);
-    await waitForAnswer(page);
+    await answered(tab, () => page.tap(`.keys button[data-key="${text}"]`));
     return 1;
   }
   for (const character of text) {
     await page.tap(`.keys button[data-key="${character}"]`);
   }
-  await page.tap('.keys .enter');
-  await waitForAnswer(page);
+  await answered(tab, () => page.tap('.keys .enter'));
   return text.length + 1;
 }
 
@@ -129,13 +104,13 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
     ['n', 'letter', letterKeys],
   ];
   for (const [answer, kind, keys] of table) {
-    if (answer !== null) await typeLine(page, answer);
-    assert.equal(await asked(page), kind, `after ${answer}`);
+    if (answer !== null) await submitAndWait(tab, answer, keyByKey);
+    assert.equal(await asked(tab), kind, `after ${answer}`);
     assert.equal(await shownKeys(page), keys, `after ${answer}`);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
     assert.deepEqual(await linePlace(page), place, `the answer line moved for ${kind}`);
   }
-  assert.ok((await transcript(page)).includes('Y or N? n\nThe building order has been canceled.'),
+  assert.ok((await transcript(tab)).includes(`${prompts.confirm}n\nThe building order has been canceled.`),
     'N did not cancel');
   // The last key press shows one key; a name (a village's, far into a
   // game) shows no keys, as the device's keyboard types it, and says beside
@@ -153,7 +128,7 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
       const { showAnswerKeys } = await import('./keys.js');
       showAnswerKeys(told, document.getElementById('line'), document.getElementById('hint'));
     }, answer);
-    assert.equal(await asked(page), kind);
+    assert.equal(await asked(tab), kind);
     assert.equal(await shownKeys(page), keys, kind);
     assert.equal(await page.$eval('#line', (line) => line.inputMode), inputMode);
     const said = await page.$eval('#hint', (shown) => (shown.offsetHeight > 0 ? shown.textContent : ''));
@@ -176,20 +151,13 @@ test('at "Press any key" one large key ends the game, and the page\'s controls d
   for (const control of ['#larger', '#smaller', '#figures']) {
     await page.tap(control);
   }
-  assert.equal(await page.evaluate(() => document.body.dataset.state), 'key');
+  assert.equal(await state(tab), 'key');
   await page.tap('.keys .last-key');
-  await page.waitForFunction(() => document.body.dataset.state === 'ended');
-  assert.ok((await transcript(page)).endsWith(endedText));
+  await waitFor(tab, 'ended');
+  assert.ok((await transcript(tab)).endsWith(endedText));
   assert.deepEqual(await tab.errors(), []);
   await close();
 });
-
-// Score mode to its first command prompt, typed.
-async function toCommandPrompt(page) {
-  for (const answer of ['2', '', '']) {
-    await typeLine(page, answer);
-  }
-}
 
 // A typical turn: view, build one house, hunt (with the one worker the
 // house leaves), end the turn, and Enter for the next turn's command menu;
@@ -198,15 +166,15 @@ const turnAnswers = ['v', 'b', '1', 'y', 'h', '1', 'y', 'z', ''];
 
 test('a whole turn played by tapping the keys, a letter in one tap, writes what the same answers typed write', async () => {
   const typed = await openGame();
-  await toCommandPrompt(typed.page);
+  await toCommandPrompt(typed.tab);
   for (const answer of turnAnswers) {
-    await typeLine(typed.page, answer);
+    await submitAndWait(typed.tab, answer, keyByKey);
   }
   const tapped = await openGame();
-  await toCommandPrompt(tapped.page);
+  await toCommandPrompt(tapped.tab);
   let taps = 0;
   for (const answer of turnAnswers) {
-    taps += await tapAnswer(tapped.page, answer);
+    taps += await tapAnswer(tapped.tab, answer);
     assert.equal(await tapped.page.evaluate(() => document.activeElement.id), 'line');
     if (answer === 'b' && process.env.SCREENSHOT_PHONE_TURN) {
       // The picture of the README: the overview and the digits for the
@@ -217,8 +185,8 @@ test('a whole turn played by tapping the keys, a letter in one tap, writes what 
       await tapped.page.setViewport(portrait);
     }
   }
-  const text = await transcript(tapped.page);
-  assert.equal(text, await transcript(typed.page));
+  const text = await transcript(tapped.tab);
+  assert.equal(text, await transcript(typed.tab));
   assert.ok(text.includes('>>TURN 2 '), 'the turn did not end');
   for (const done of ['Building complete.', 'The hunt resulted in']) {
     assert.ok(text.includes(done), `not done: ${done}`);
@@ -291,8 +259,8 @@ function checkTable({ rows, width, height, panned }, size, { wholeHeight = true 
 
 test('the whole overview is on a 360 px screen, in columns, and its text is the game\'s', async () => {
   const { tab, page, context, close } = await openGame();
-  await toCommandPrompt(page);
-  await typeLine(page, 'v');
+  await toCommandPrompt(tab);
+  await submitAndWait(tab, 'v', keyByKey);
   checkTable(await tableCells(page), 'default size');
   // Every text size, from the smallest to the largest: the larger may need
   // the table scrolled through, but never sideways.
@@ -318,7 +286,7 @@ test('the whole overview is on a 360 px screen, in columns, and its text is the 
   const overview = native.slice(native.indexOf('LAND    :'));
   const lines = overview.slice(0, overview.indexOf('\n\n') + 1);
   assert.equal(lines.split('\n').length, 4);
-  const text = await transcript(page);
+  const text = await transcript(tab);
   assert.ok(text.endsWith(`v\n\nRESOURCE OVERVIEW\n\n${lines}\n>ENTER COMMAND`) ||
     text.includes(`\n${lines}\n>ENTER COMMAND`), 'the overview is not the game\'s');
   const copied = await page.evaluate(() => {
@@ -329,25 +297,14 @@ test('the whole overview is on a 360 px screen, in columns, and its text is the 
     return copy;
   });
   assert.equal(copied, text);
-  const folder = mkdtempSync(join(tmpdir(), 'tarnhold-download-'));
-  const cdp = await engine.native.target().createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', {
-    behavior: 'allow', downloadPath: folder, browserContextId: context.native.id,
-  });
-  await page.tap('#save');
-  const saved = join(folder, 'tarnhold-transcript.txt');
-  // Only a fault takes this long, even on a busy machine.
-  for (let wait = 0; wait < 600 && !existsSync(saved); wait += 1) {
-    await new Promise((waited) => setTimeout(waited, 100));
-  }
-  assert.equal(readFileSync(saved, 'utf8'), text);
-  rmSync(folder, { recursive: true, force: true });
+  const saved = await download(context, () => page.tap('#save'));
+  assert.equal(saved.toString('utf8'), text);
 
   // On a desktop the rows are each on one line, as at a terminal; the page
   // is loaded again for it, and the game replayed.
   await page.setViewport(desktop);
-  await page.waitForFunction(() => document.querySelector('#transcript .table') !== null);
-  await waitForAnswer(page);
+  await until(tab, () => document.querySelector('#transcript .table') !== null);
+  await waitFor(tab, ['reading', 'key']);
   const wide = await tableCells(page);
   for (const row of wide.rows) {
     assert.ok(row.every((cell) => cell.top === row[0].top), 'a row wraps on a desktop');
@@ -372,12 +329,12 @@ test('at the command prompt one tap shows the last overview\'s figures above the
   // are no figures to offer.
   assert.equal(await page.$$eval('#transcript .table', (all) => all.length), 0);
   assert.equal(await figuresOffered(page), false);
-  await toCommandPrompt(page);
+  await toCommandPrompt(tab);
   assert.equal(await page.$$eval('#transcript .table', (all) => all.length), 1);
   assert.equal(await figuresOffered(page), true);
   // Commands scroll the overview out of sight.
   for (const answer of ['b', '1', 'y', 'e', 'n']) {
-    await typeLine(page, answer);
+    await submitAndWait(tab, answer, keyByKey);
   }
   assert.equal((await figures(page)).shown, false);
   await page.tap('#figures');
@@ -389,7 +346,7 @@ test('at the command prompt one tap shows the last overview\'s figures above the
   assert.match(said, /^LAND : Total \d+, Houses \d+, /);
   assert.equal(said.split('\n').length, (await lastTable(page)).trim().split('\n').length);
   // It follows a new overview while it is open, and a second tap hides it.
-  await typeLine(page, 'v');
+  await submitAndWait(tab, 'v', keyByKey);
   assert.equal((await figures(page)).table, await lastTable(page));
   assert.equal(await page.$$eval('#transcript .table', (all) => all.length), 2);
   await page.tap('#figures');
@@ -409,8 +366,8 @@ test('the figures never hide the question: portrait, landscape, the keyboard ope
   ];
   for (const [where, viewport, keyboard] of screens) {
     const { tab, page, close } = await openGame(viewport);
-    await toCommandPrompt(page);
-    await typeLine(page, 'v');
+    await toCommandPrompt(tab);
+    await submitAndWait(tab, 'v', keyByKey);
     await page.tap('#figures');
     await page.setViewport({ ...viewport, height: viewport.height - keyboard });
     await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
@@ -418,7 +375,7 @@ test('the figures never hide the question: portrait, landscape, the keyboard ope
     const panel = await figures(page);
     assert.ok(panel.caption !== '' && panel.table === await lastTable(page), where);
     // The next question, a number, with the panel still open.
-    await typeLine(page, 'b');
+    await submitAndWait(tab, 'b', keyByKey);
     assert.deepEqual(await questionInView(page), all, `${where}, at a number`);
     assert.deepEqual(await tab.errors(), []);
     await close();
@@ -427,8 +384,8 @@ test('the figures never hide the question: portrait, landscape, the keyboard ope
 
 test('a sideways swipe on the transcript leaves it unshifted', async () => {
   const { tab, page, close } = await openGame();
-  await toCommandPrompt(page);
-  await typeLine(page, 'v');
+  await toCommandPrompt(tab);
+  await submitAndWait(tab, 'v', keyByKey);
   const box = await page.$eval('#transcript', (element) => {
     const { left, top, width, height } = element.getBoundingClientRect();
     return { left, top, width, height };
@@ -485,17 +442,12 @@ test('every control is a target of 44 by 44 or more, portrait and landscape', as
   for (const [viewport, where] of [[portrait, 'portrait'], [landscape, 'landscape']]) {
     const { tab, page, close } = await openGame(viewport);
     checkTargets(await controlBoxes(page), `${where}, a number`);
-    await toCommandPrompt(page);
+    await toCommandPrompt(tab);
     checkTargets(await controlBoxes(page), `${where}, a letter`);
     // Ctrl-D twice on an empty line ends the input, and so the game.
-    await page.focus('#line');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('d');
-    await page.keyboard.press('d');
-    await page.keyboard.up('Control');
-    await page.waitForFunction(() => document.body.dataset.state === 'ended');
+    await endInput(tab);
     checkTargets(await controlBoxes(page), `${where}, the game over`);
-    await page.goto(new URL('rules.html', siteUrl).href);
+    await tab.goto(new URL('rules.html', site.url).href);
     checkTargets(await controlBoxes(page), `${where}, the rules`);
     assert.deepEqual(await tab.errors(), []);
     await close();
@@ -533,15 +485,15 @@ async function questionInView(page) {
 
 test('in landscape with the keyboard open the question and the answer line stay in view', async () => {
   const { tab, page, close } = await openGame(landscape);
-  await toCommandPrompt(page);
-  await typeLine(page, 'b');
+  await toCommandPrompt(tab);
+  await submitAndWait(tab, 'b', keyByKey);
   await page.focus('#line');
   // The keyboard leaves 200 pixels of the 360.
   await page.setViewport({ ...landscape, height: 200 });
   await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
   const all = { question: true, answer: true, readable: true };
   assert.deepEqual(await questionInView(page), all);
-  await typeLine(page, '1');
+  await submitAndWait(tab, '1', keyByKey);
   assert.deepEqual(await questionInView(page), all);
   assert.deepEqual(await tab.errors(), []);
   await close();
@@ -570,9 +522,9 @@ async function markedLine(page) {
 
 test('A+ and A- keep the line being read in view; PageUp and PageDown page from the answer line', async () => {
   const { tab, page, close } = await openGame();
-  await toCommandPrompt(page);
+  await toCommandPrompt(tab);
   for (const answer of ['v', 'b', '0', 'h', '0', 'v']) {
-    await typeLine(page, answer);
+    await submitAndWait(tab, answer, keyByKey);
   }
   const scrollTop = () => page.$eval('#transcript', (shown) => shown.scrollTop);
   const atEnd = () => page.$eval('#transcript',
@@ -619,9 +571,9 @@ test('the answer line, when the focus comes back to it, is described by the ques
     const line = await page.$('#line');
     return (await page.accessibility.snapshot({ root: line, interestingOnly: false })).description ?? '';
   };
-  const question = async () => (await transcript(page)).split('\n').pop().trim();
+  const question = async () => (await transcript(tab)).split('\n').pop().trim();
   for (const answer of [null, '2', '', '', 'b']) {
-    if (answer !== null) await typeLine(page, answer);
+    if (answer !== null) await submitAndWait(tab, answer, keyByKey);
     assert.ok((await question()).length > 10);
     assert.notEqual(await description(), await question(), 'changed under the focus');
     await page.focus('#save');
@@ -638,7 +590,7 @@ test('the rules page: command letters read as text, links stay links, no shell s
   const tab = await context.newTab();
   const page = tab.native;
   await page.setViewport(portrait);
-  await page.goto(new URL('rules.html', siteUrl).href);
+  await tab.goto(new URL('rules.html', site.url).href);
   const look = await page.evaluate(() => {
     const style = (element) => {
       const computed = getComputedStyle(element);

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# Sourced by the browser tests and the web benchmark: serves a folder on
-# 127.0.0.1, on a free port, until the script exits. Sets $port.
+# Sourced by the web benchmark (bench/web.sh): serves a folder on 127.0.0.1,
+# on a free port, until the script exits. Sets $port. The browser tests
+# serve the site themselves (serveSite in engine.mjs).
 # Usage: serve_folder DIR
 serve_folder() {
     port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

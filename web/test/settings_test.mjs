@@ -9,7 +9,9 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchEngine, serveSite } from './engine.mjs';
-import { ahead, asked, coloursOf, contrast, submit, toCommandPrompt, transcript, waitFor } from './game.mjs';
+import {
+  ahead, asked, coloursOf, contrast, prompts, submitAndWait, toCommandPrompt, transcript, waitFor,
+} from './game.mjs';
 
 const engineName = process.env.ENGINE;
 const schemeOverride = 'layout.css.prefers-color-scheme.content-override';
@@ -76,13 +78,13 @@ test('the page follows the player\'s settings: light and dark themes, both reada
       // At a confirmation the row shows Y and N alone, and a click on Y
       // answers at once, as Y and Enter would.
       await toCommandPrompt(tab);
-      await submit(tab, ahead(['b', '1']));
+      await submitAndWait(tab, ahead(['b', '1']));
       assert.equal(await asked(tab), 'confirmation');
       assert.equal(await tab.evaluate(() => [...document.querySelectorAll('.keys button')]
         .filter((button) => button.offsetHeight > 0).map((button) => button.textContent).join(' ')), 'Y N');
       await tab.click('.keys button[data-key="y"]');
       await waitFor(tab, 'reading');
-      assert.ok((await transcript(tab)).includes('Y or N? y\nBuilding complete.'), `${scheme}: Y did not answer`);
+      assert.ok((await transcript(tab)).includes(`${prompts.confirm}y\nBuilding complete.`), `${scheme}: Y did not answer`);
     });
   }
   assert.notEqual(grounds.light, grounds.dark);

@@ -1,6 +1,9 @@
 // Chromium (over the DevTools protocol) and Firefox (over WebDriver BiDi),
 // both driven by puppeteer-core: the engine, context and tab of engine.mjs.
-import { testTab } from '../engine.mjs';
+// The test hook runs in every document a tab opens, a page the service
+// worker serves included, and the page's errors are heard from the engine
+// as well.
+import { testHookSource, testTab } from '../engine.mjs';
 
 export function puppeteerEngine(name, browser, version, onClose = () => {}) {
   return {
@@ -8,11 +11,11 @@ export function puppeteerEngine(name, browser, version, onClose = () => {}) {
     version,
     native: browser,
     async newContext() {
-      return puppeteerContext(await browser.createBrowserContext());
+      return puppeteerContext(browser, await browser.createBrowserContext());
     },
     // The browser's own context, which does not count as private browsing.
     defaultContext() {
-      return puppeteerContext(browser.defaultBrowserContext(), { shared: true });
+      return puppeteerContext(browser, browser.defaultBrowserContext(), { shared: true });
     },
     async close() {
       await browser.close();
@@ -21,13 +24,14 @@ export function puppeteerEngine(name, browser, version, onClose = () => {}) {
   };
 }
 
-function puppeteerContext(context, { shared = false } = {}) {
+function puppeteerContext(browser, context, { shared = false } = {}) {
   let front = null;
   const opened = [];
   return {
     native: context,
     async newTab() {
       const page = await context.newPage();
+      await page.evaluateOnNewDocument(testHookSource);
       opened.push(page);
       front = page;
       return testTab(puppeteerTab(page, async () => {
@@ -38,6 +42,14 @@ function puppeteerContext(context, { shared = false } = {}) {
           front = page;
         }
       }));
+    },
+    // Files the context's pages save go into the folder: Chromium's
+    // DevTools only.
+    async saveDownloadsIn(folder) {
+      const cdp = await browser.target().createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', {
+        behavior: 'allow', downloadPath: folder, browserContextId: context.id,
+      });
     },
     async close() {
       if (shared) {
