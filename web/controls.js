@@ -2,7 +2,7 @@
 // transcript from the answer line, saving the transcript, the last figures
 // at hand, Ctrl+D that ends the input, the half-typed answer kept across a
 // reload, the page following the part of the window an on-screen keyboard
-// leaves, its icons, and offline play.
+// leaves, and offline play.
 
 import { lastTable } from './transcript.js';
 
@@ -325,19 +325,4 @@ export function setUpOffline(ready) {
     ? Promise.resolve()
     : new Promise((done) => window.addEventListener('load', done, { once: true }));
   Promise.all([loaded, ready]).then(register);
-}
-
-// The page's icon, for its tab and for a phone's home screen, is fetched
-// and decoded once the promise given is settled (the game first waits for
-// the player): the first question does not need it.
-export function addIcons(ready) {
-  ready.then(() => {
-    for (const rel of ['icon', 'apple-touch-icon']) {
-      const link = document.createElement('link');
-      link.rel = rel;
-      link.href = 'icon-192.png';
-      link.type = 'image/png';
-      document.head.append(link);
-    }
-  });
 }

@@ -10,7 +10,6 @@ import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } f
 import { setUpKeys, showAnswerKeys } from './keys.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
 import {
-  addIcons,
   followVisibleHeight,
   keepTypedLine,
   setUpEndOfInput,
@@ -70,15 +69,13 @@ const shownPhase = {
   failed: 'failed',
 };
 
-// The service worker fetches the whole site to keep it offline, and the
-// page's icon comes: once the game first waits for the player, not to
-// compete with its start.
-let firstWait = null;
-const waited = new Promise((settle) => {
-  firstWait = settle;
-});
-setUpOffline(waited);
-addIcons(waited);
+// The service worker fetches the whole site to keep it offline: it starts
+// once the game's first question is on the screen, not to compete with
+// the game's start or with drawing the question.
+let firstQuestionShown = null;
+setUpOffline(new Promise((settle) => {
+  firstQuestionShown = settle;
+}));
 
 // The one place a session changes phase, and the body with it.
 function enter(session, phase) {
@@ -86,8 +83,11 @@ function enter(session, phase) {
   if (session === game) {
     document.body.dataset.state = shownPhase[phase];
   }
-  if (phase === 'reading' || phase === 'key') {
-    firstWait();
+  if ((phase === 'reading' || phase === 'key') && firstQuestionShown !== null) {
+    // Settled once the frame that shows the question has gone to paint.
+    const settle = firstQuestionShown;
+    firstQuestionShown = null;
+    requestAnimationFrame(() => setTimeout(settle));
   }
 }
 
