@@ -16,6 +16,13 @@ if(NOT TARNHOLD_MANDOC)
     "which is missing: apt-get install mandoc")
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The page's script and the game's glue are fetched before the first
+# question, so they are minified, by esbuild.
+find_program(TARNHOLD_ESBUILD esbuild)
+if(NOT TARNHOLD_ESBUILD)
+  message(FATAL_ERROR "The page's scripts are minified by esbuild, which is missing: "
+    "apt-get install esbuild")
+endif()
 
 # Every read that would wait for the player awaits the page instead. The
 # console tells the page when the game is over, so the runtime need not exit.
@@ -68,6 +75,13 @@ target_link_options(tarnhold PRIVATE ${game_link_options}
 set_target_properties(tarnhold PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${site_dir}
   LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/clock.js)
+# The glue emscripten writes, minified where it stands; its global
+# createTarnhold keeps its name.
+add_custom_command(TARGET tarnhold POST_BUILD
+  COMMAND ${TARNHOLD_ESBUILD} --minify --log-level=warning ${site_dir}/tarnhold.js
+    --outfile=${PROJECT_BINARY_DIR}/tarnhold.min.js
+  COMMAND ${CMAKE_COMMAND} -E rename ${PROJECT_BINARY_DIR}/tarnhold.min.js ${site_dir}/tarnhold.js
+  VERBATIM)
 
 add_executable(tarnhold_node src/newStrat.cpp)
 target_link_libraries(tarnhold_node PRIVATE tarnhold_core tarnhold_warnings)
@@ -114,13 +128,15 @@ add_custom_command(OUTPUT ${site_dir}/rules.html
   COMMENT "Making the rules page from the manual page"
   VERBATIM)
 
-# The page's script, page.js and the modules it imports, as one file.
+# The page's script, page.js and the modules it imports, as one minified
+# module: the page fetches and evaluates one file, and has it before it
+# knows any other is needed.
 file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.js)
 set(page_bundle ${PROJECT_BINARY_DIR}/page-bundle.js)
 add_custom_command(OUTPUT ${page_bundle}
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/web -DENTRY=page.js -DOUTPUT=${page_bundle}
-    -P ${PROJECT_SOURCE_DIR}/web/bundle.cmake
-  DEPENDS ${page_modules} ${PROJECT_SOURCE_DIR}/web/bundle.cmake
+  COMMAND ${TARNHOLD_ESBUILD} ${PROJECT_SOURCE_DIR}/web/page.js --bundle --format=esm --minify
+    --log-level=warning --outfile=${page_bundle}
+  DEPENDS ${page_modules}
   COMMENT "Making the page's script one file"
   VERBATIM)
 

@@ -187,12 +187,21 @@ test('a full storage keeps the last game stored, and the page says so once each 
   await context.close();
 });
 
+// page.js as another build would have it: the build stamped in it, the
+// one string of sixteen hexadecimal digits in the page's script, renamed.
+function withBuild(bytes, buildName) {
+  const text = bytes.toString();
+  const stamped = text.match(/(["'`])[0-9a-f]{16}\1/g);
+  assert.equal(stamped?.length, 1, 'no one build stamped in page.js');
+  return Buffer.from(text.replace(stamped[0], JSON.stringify(buildName)));
+}
+
 // Another version of the game: page.js names another build, and the game
 // itself may write a line of its own otherwise.
 function newVersion(buildName, changed) {
   return (path, bytes) => {
     if (path.endsWith('/page.js')) {
-      return Buffer.from(bytes.toString().replace(/const build = '[^']*'/, `const build = '${buildName}'`));
+      return withBuild(bytes, buildName);
     }
     if (path.endsWith('/tarnhold.wasm') && changed) {
       const text = Buffer.from('Press enter to begin the game.');
@@ -272,9 +281,7 @@ test('a game outlives a new version that plays it the same; one that plays other
 test('two builds served from two folders of one host keep their own games', async () => {
   const folders = await serveSite({ '/v1/': site, '/v2/': site });
   // The second folder holds another build of the game.
-  folders.alter = (path, bytes) => (path === '/v2/page.js'
-    ? Buffer.from(bytes.toString().replace(/const build = '[^']*'/, "const build = 'another'"))
-    : bytes);
+  folders.alter = (path, bytes) => (path === '/v2/page.js' ? withBuild(bytes, 'another') : bytes);
   const context = await engine.newContext();
   const shown = {};
   for (const [folder, lines] of [['/v1/', '2\n\n\n'], ['/v2/', '1\n\n\n']]) {
