@@ -511,7 +511,6 @@ function startGame(keeper, record, noticeText) {
   enter(current, 'starting');
   // The record's lines go to the game as the replay comes to them.
   record?.lines.forEach(current.history.remember);
-  transcript.show('');
   again.hidden = true;
   answer.hidden = false;
   line.value = '';
