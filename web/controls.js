@@ -310,8 +310,8 @@ export function followVisibleHeight(keepInView) {
 
 // The service worker keeps every file of the site, so that a second visit
 // plays offline. It is registered once the page has loaded and the promise
-// given is settled (the page settles it when the game first waits for the
-// player), not to compete with the game's start.
+// given is settled (the page settles it once the first question is on the
+// screen), not to compete with the game's start.
 export function setUpOffline(ready) {
   if (!('serviceWorker' in navigator)) {
     return;

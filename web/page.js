@@ -70,8 +70,8 @@ const shownPhase = {
 };
 
 // The service worker fetches the whole site to keep it offline: it starts
-// once the game's first question is on the screen, not to compete with
-// the game's start or with drawing the question.
+// once the game's first question (or a finished game, kept) is on the
+// screen, not to compete with the game's start or with drawing it.
 let firstQuestionShown = null;
 setUpOffline(new Promise((settle) => {
   firstQuestionShown = settle;
@@ -83,8 +83,9 @@ function enter(session, phase) {
   if (session === game) {
     document.body.dataset.state = shownPhase[phase];
   }
-  if ((phase === 'reading' || phase === 'key') && firstQuestionShown !== null) {
-    // Settled once the frame that shows the question has gone to paint.
+  if ((phase === 'reading' || phase === 'key' || phase === 'ended') && firstQuestionShown !== null) {
+    // Settled once the frame that shows the question (or a finished game,
+    // kept) has gone to paint.
     const settle = firstQuestionShown;
     firstQuestionShown = null;
     requestAnimationFrame(() => setTimeout(settle));
@@ -301,7 +302,7 @@ function gameEnded() {
 // transcript is shown as it was, at once, and not read out again. Returns
 // false when the record does not fit the game, which then starts afresh.
 function finishReplay() {
-  if (game.phase !== 'replaying') {
+  if (game.replay === null) {
     return true;
   }
   const shown = game.replay.finish();
