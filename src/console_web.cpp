@@ -4,8 +4,7 @@
 //
 // The bridge: the calls the game makes to its host, each a function on the
 // module. web/page.js answers them in a page, web/node_host.js under node,
-// and the build lets no other name in (web/web.cmake's
-// INCOMING_MODULE_JS_API):
+// and web/web.cmake lists them among what the page hands the game:
 //   tarnholdClock()       the clock reading, in milliseconds, that time()
 //                         gives (web/clock.js): the same for every replay
 //                         of a game.

@@ -55,8 +55,9 @@ foreach(part IN ITEMS basic_ostream basic_istream basic_ios ios_base basic_strin
 endforeach()
 list(JOIN never_waiting "," never_waiting)
 
-# What the page may hand the game on its module: the bridge's calls, listed
-# with their contracts atop src/console_web.cpp, then emscripten's own.
+# What the page hands the game on its module: the bridge's calls, listed
+# with their contracts atop src/console_web.cpp, then what emscripten's
+# runtime reads (it reads no property of the module left out of this list).
 set(bridge tarnholdClock tarnholdWrite tarnholdWaiting tarnholdAsking tarnholdRead tarnholdKey
   tarnholdEnded)
 set(incoming ${bridge} instantiateWasm onAbort print printErr)
@@ -78,7 +79,7 @@ set_target_properties(tarnhold PROPERTIES
 # The glue emscripten writes, minified where it stands; its global
 # createTarnhold keeps its name.
 add_custom_command(TARGET tarnhold POST_BUILD
-  COMMAND ${TARNHOLD_ESBUILD} --minify --log-level=warning ${site_dir}/tarnhold.js
+  COMMAND ${TARNHOLD_ESBUILD} --minify --target=es2022 --log-level=warning ${site_dir}/tarnhold.js
     --outfile=${PROJECT_BINARY_DIR}/tarnhold.min.js
   COMMAND ${CMAKE_COMMAND} -E rename ${PROJECT_BINARY_DIR}/tarnhold.min.js ${site_dir}/tarnhold.js
   VERBATIM)
@@ -135,7 +136,7 @@ file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.js)
 set(page_bundle ${PROJECT_BINARY_DIR}/page-bundle.js)
 add_custom_command(OUTPUT ${page_bundle}
   COMMAND ${TARNHOLD_ESBUILD} ${PROJECT_SOURCE_DIR}/web/page.js --bundle --format=esm --minify
-    --log-level=warning --outfile=${page_bundle}
+    --target=es2022 --log-level=warning --outfile=${page_bundle}
   DEPENDS ${page_modules}
   COMMENT "Making the page's script one file"
   VERBATIM)
