@@ -78,20 +78,21 @@ async function changeRecord(tab, change) {
 }
 
 test('a record that cannot come back goes, and a new game starts with a notice, in the same tab and a new one', async () => {
+  // Each change, and what the page says of the record it makes.
   const records = {
-    // Far longer than any line the page takes now.
-    'a line of 1.6 million characters': (record) => ({
+    // Far longer than any line the page takes now: not taken up.
+    'a line of 1.6 million characters': [(record) => ({
       ...record,
       lines: [...record.lines, 'q'.repeat(1600000)],
       echoes: [...record.echoes, record.echoes[record.echoes.length - 1] + 100],
-    }),
+    }), 'The kept game could not be used, so a new game has started.'],
     // The page's own decoder fails once, mid-replay.
-    'a replay that throws': (record) => {
+    'a replay that throws': [(record) => {
       localStorage.setItem('tarnhold-test-throw', '1');
       return record;
-    },
+    }, 'The kept game could not be brought back, so a new game has started.'],
   };
-  for (const [name, change] of Object.entries(records)) {
+  for (const [name, [change, said]] of Object.entries(records)) {
     for (const where of ['reload', 'new tab']) {
       const { tab: first, context } = await openGame();
       const fresh = await transcript(first);
@@ -107,7 +108,7 @@ test('a record that cannot come back goes, and a new game starts with a notice, 
       }
       await waitFor(tab, 'reading');
       assert.equal(await transcript(tab), fresh, `${name}, ${where}: no new game`);
-      assert.match(await notice(tab), /^The kept game could not be/, `${name}, ${where}`);
+      assert.equal(await notice(tab), said, `${name}, ${where}`);
       assert.deepEqual(await recordKeys(tab), [], `${name}, ${where}: the record stays`);
       await submitAndWait(tab, '2');
       assert.equal(await notice(tab), '');

@@ -94,7 +94,10 @@ async function heard(from, words) {
   }, marker);
   await waitToHear(from, marker);
   const said = spokenSince(from);
-  return said.slice(0, said.findIndex((utterance) => plain(utterance).includes(plain(marker))));
+  const at = said.findIndex((utterance) => plain(utterance).includes(plain(marker)));
+  // Orca may say what came late in the marker's own utterance.
+  const before = plain(said[at]).slice(0, plain(said[at]).indexOf(plain(marker))).trim();
+  return [...said.slice(0, at), ...(before === '' ? [] : [before])];
 }
 
 const xdotool = (...args) => execFileSync('xdotool', args).toString().trim();

@@ -5,7 +5,7 @@
 // for are the ones the game names.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { kinds } from '../../keys.js';
@@ -14,13 +14,15 @@ const top = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const read = (path) => readFileSync(join(top, path), 'utf8');
 const names = (text, pattern) => [...new Set([...text.matchAll(pattern)].map((found) => found[1]))].sort();
 
-const console = read('src/console_web.cpp');
-const listed = names(console, /^\/\/ {3}(tarnhold\w+)\(/gm);
+const webConsole = read('src/console_web.cpp');
+const listed = names(webConsole, /^\/\/ {3}(tarnhold\w+)\(/gm);
 
 test('the game calls the bridge it lists, and nothing else on its module', () => {
   assert.ok(listed.length >= 7, `the listing names ${listed}`);
-  const called = names(console + read('web/clock.js'), /Module\.(\w+)/g);
-  assert.deepEqual(called, listed);
+  // The game's sources, and the page's library linked into it.
+  const game = readdirSync(join(top, 'src')).map((name) => read(join('src', name))).join('\n') +
+    read('web/clock.js');
+  assert.deepEqual(names(game, /Module(?:\.|\[['"])(\w+)/g), listed);
 });
 
 test('the page, the node host and the build name the same calls', () => {
@@ -37,9 +39,13 @@ test('the page, the node host and the build name the same calls', () => {
 test('the kinds of answer are the game\'s, each named once', () => {
   const enumerated = /enum class Answer \{([^}]*)\}/.exec(read('src/console_platform.h'))[1]
     .split(',').map((name) => name.trim()).sort();
-  const answerName = console.slice(console.indexOf('answerName('));
-  const said = [...answerName.slice(0, answerName.indexOf('\n}\n')).matchAll(/return "(\w+)";/g)]
-    .map((found) => found[1]);
-  assert.deepEqual([...new Set(said)].sort(), enumerated, 'answerName()');
+  const answerName = webConsole.slice(webConsole.indexOf('answerName('));
+  // Each case and the name it gives, which is the case's own.
+  const cases = [...answerName.slice(0, answerName.indexOf('\n}\n'))
+    .matchAll(/case platform::Answer::(\w+):\s*return "(\w+)";/g)];
+  for (const [, kind, name] of cases) {
+    assert.equal(name, kind, `answerName() names ${kind} "${name}"`);
+  }
+  assert.deepEqual(cases.map((found) => found[1]).sort(), enumerated, 'answerName()');
   assert.deepEqual([...kinds].sort(), enumerated, 'web/keys.js');
 });
