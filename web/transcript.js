@@ -377,12 +377,12 @@ export function createTranscript(element) {
     question = '';
   }
 
-  // Draws what is pending now, for a reader that must see all of it.
+  // The whole text shown, drawn or still to draw, as the screen will have
+  // it once drawn.
   function text() {
-    if (drawPending) {
-      draw();
-    }
-    return element.textContent;
+    const whole = element.textContent + pending;
+    const cut = droppedLines(written) - dropped;
+    return cut > 0 ? dropLines(whole, cut) : whole;
   }
 
   // The line the game left open, which asks what it waits for.

@@ -209,6 +209,9 @@ test('a row is drawn in cells and a direction control in an isolate, the text ke
   const live = createTranscript(element);
   const text = 'Village: \u202eevil\u202c name\nFood  12   Wood  3\u200f\nend';
   live.show(text);
+  // The text is the same before it is drawn and after.
+  assert.equal(live.text(), text);
+  live.draw();
   assert.equal(live.text(), text);
   const isolates = [];
   const cells = [];
