@@ -73,13 +73,27 @@ function lastTableCells(transcriptElement) {
   return rows;
 }
 
+// A reply is said as its last lines at most: a burst of answers (a paste)
+// may make a reply of any length, which no one would listen to, and which
+// must not grow without bound.
+const longestReply = 8000;
+
+// The end of a reply that grew past the bound, from a line's start.
+export function boundReply(text) {
+  if (text.length <= longestReply) {
+    return text;
+  }
+  const tail = text.slice(-longestReply);
+  const lineStart = tail.indexOf('\n');
+  return lineStart === -1 ? tail : tail.slice(lineStart + 1);
+}
+
 // Sets up the announcer: the live region, the help about its keys, the
-// answer line and the answer line's description, the Figures button and the
-// transcript. Returns the calls the page makes as the game goes.
-export function setUpAnnouncer({ region, help, line, description, figures, transcriptElement }) {
+// answer line (answer.js), the Figures button and the transcript. Returns the
+// calls the page makes as the game goes.
+export function setUpAnnouncer({ region, help, answer, figures, transcriptElement }) {
   help.textContent = listeningHelp;
-  line.setAttribute('aria-keyshortcuts',
-    `${listeningKeys.question.name} ${listeningKeys.figures.name}`);
+  answer.shortcuts(`${listeningKeys.question.name} ${listeningKeys.figures.name}`);
   let reply = '';
   let question = '';
   let last = '';
@@ -100,11 +114,9 @@ export function setUpAnnouncer({ region, help, line, description, figures, trans
   // elsewhere: a description that changes under the focus is said at once,
   // ahead of the reply that leads to the question.
   function describe() {
-    if (document.activeElement !== line) {
-      description.textContent = question;
-    }
+    answer.describe(question);
   }
-  line.addEventListener('blur', describe);
+  answer.element.addEventListener('blur', describe);
 
   function sayFigures() {
     const text = figuresText(lastTableCells(transcriptElement));
@@ -159,12 +171,15 @@ export function setUpAnnouncer({ region, help, line, description, figures, trans
     // Output of the game as it is played (not of a replay).
     output(text) {
       reply += text;
+      if (reply.length > 2 * longestReply) {
+        reply = boundReply(reply);
+      }
     },
     // The game waits for an answer: its reply since the last answer is
     // said, ending with the question it left open.
     asked(open) {
       question = open.trim();
-      const text = replyText(reply);
+      const text = replyText(boundReply(reply));
       reply = '';
       say(text === '' ? question : text);
       describe();
@@ -173,7 +188,7 @@ export function setUpAnnouncer({ region, help, line, description, figures, trans
     // again. A game brought back finished says its final lines, as it says
     // nothing of its replay.
     ended(final) {
-      const text = replyText(reply) || finalLines(final);
+      const text = replyText(boundReply(reply)) || finalLines(final);
       reply = '';
       question = '';
       say([text, spoken.ended, spoken.again].filter((part) => part !== '').join('\n'));
@@ -184,17 +199,14 @@ export function setUpAnnouncer({ region, help, line, description, figures, trans
 
 // The answer line is where the keys go: when the window comes back to the
 // front, the line is given the focus anew (the page's own buttons give it
-// back themselves, controls.js). The focus given anew, not merely kept,
-// tells a screen reader that keys are for the line again, not for its
-// commands.
-export function keepAnswerFocus(line) {
+// back themselves, controls.js), so that keys are for the line again, not
+// for a screen reader's commands.
+export function keepAnswerFocus(answer) {
   window.addEventListener('focus', (event) => {
     const active = document.activeElement;
-    const answering = line.offsetParent !== null && !line.disabled;
-    if (event.target === window && answering &&
-        (active === null || active === document.body || active === line)) {
-      line.blur();
-      line.focus({ preventScroll: true });
+    if (event.target === window && answer.shown() &&
+        (active === null || active === document.body || active === answer.element)) {
+      answer.refocus();
     }
   });
 }

@@ -1,8 +1,7 @@
 // What the page adds around the game: the text-size control, paging the
 // transcript from the answer line, saving the transcript, the last figures
-// at hand, Ctrl+D that ends the input, the half-typed answer kept across a
-// reload, the page following the part of the window an on-screen keyboard
-// leaves, and offline play.
+// at hand, Ctrl+D that ends the input, the page following the part of the
+// window an on-screen keyboard leaves, and offline play.
 
 import { lastTable } from './transcript.js';
 
@@ -24,11 +23,11 @@ function storedTextSize() {
 // Where the player is reading: the text at the top of the transcript's
 // view and how far it stands from the top, or null when the view is at the
 // end, following the game.
-function readingPlace(transcript) {
-  if (transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight <= 2) {
+function readingPlace(transcriptElement) {
+  if (transcriptElement.scrollHeight - transcriptElement.scrollTop - transcriptElement.clientHeight <= 2) {
     return null;
   }
-  const box = transcript.getBoundingClientRect();
+  const box = transcriptElement.getBoundingClientRect();
   const x = box.left + 2;
   const y = box.top + 2;
   let node = null;
@@ -42,7 +41,7 @@ function readingPlace(transcript) {
     node = caret?.startContainer;
     offset = caret?.startOffset ?? 0;
   }
-  if (!node || !transcript.contains(node)) {
+  if (!node || !transcriptElement.contains(node)) {
     return null;
   }
   // The character there, not the caret, which at the end of a wrapped line
@@ -62,13 +61,13 @@ function readingPlace(transcript) {
 }
 
 // Scrolls the place read back to where it stood, or to the end.
-function keepReadingPlace(transcript, place) {
+function keepReadingPlace(transcriptElement, place) {
   if (place === null) {
-    transcript.scrollTop = transcript.scrollHeight;
+    transcriptElement.scrollTop = transcriptElement.scrollHeight;
     return;
   }
-  const top = transcript.getBoundingClientRect().top;
-  transcript.scrollTop += place.range.getBoundingClientRect().top - top - place.from;
+  const top = transcriptElement.getBoundingClientRect().top;
+  transcriptElement.scrollTop += place.range.getBoundingClientRect().top - top - place.from;
 }
 
 // Smaller and larger, remembered for the next visit. The line the player
@@ -77,7 +76,7 @@ function keepReadingPlace(transcript, place) {
 // same until the player scrolls.
 // At its limit a button stays where it is, and can keep the focus, but
 // says that it can go no further.
-export function setUpTextSize(smaller, larger, transcript, backToTyping) {
+export function setUpTextSize(smaller, larger, transcriptElement, backToTyping) {
   let size = storedTextSize();
   let kept = null;
   function apply() {
@@ -91,9 +90,9 @@ export function setUpTextSize(smaller, larger, transcript, backToTyping) {
     if (next === size) {
       return;
     }
-    const place = kept !== null && kept.scrollTop === transcript.scrollTop
+    const place = kept !== null && kept.scrollTop === transcriptElement.scrollTop
       ? kept.place
-      : readingPlace(transcript);
+      : readingPlace(transcriptElement);
     size = next;
     apply();
     try {
@@ -101,8 +100,8 @@ export function setUpTextSize(smaller, larger, transcript, backToTyping) {
     } catch {
       // Kept for this visit only.
     }
-    keepReadingPlace(transcript, place);
-    kept = { place, scrollTop: transcript.scrollTop };
+    keepReadingPlace(transcriptElement, place);
+    kept = { place, scrollTop: transcriptElement.scrollTop };
   }
   smaller.addEventListener('click', () => step(-1));
   larger.addEventListener('click', () => step(1));
@@ -115,15 +114,15 @@ export function setUpTextSize(smaller, larger, transcript, backToTyping) {
 
 // PageUp and PageDown in the answer line scroll the transcript a screen,
 // less a line, as they would with the focus in it.
-export function setUpPaging(line, transcript) {
+export function setUpPaging(line, transcriptElement) {
   line.addEventListener('keydown', (event) => {
     if (event.key !== 'PageUp' && event.key !== 'PageDown') {
       return;
     }
     event.preventDefault();
-    const lineHeight = parseFloat(getComputedStyle(transcript).lineHeight) || 20;
-    const page = Math.max(transcript.clientHeight - lineHeight, lineHeight);
-    transcript.scrollBy({ top: event.key === 'PageUp' ? -page : page });
+    const lineHeight = parseFloat(getComputedStyle(transcriptElement).lineHeight) || 20;
+    const page = Math.max(transcriptElement.clientHeight - lineHeight, lineHeight);
+    transcriptElement.scrollBy({ top: event.key === 'PageUp' ? -page : page });
   });
 }
 
@@ -131,15 +130,16 @@ export function setUpPaging(line, transcript) {
 // when the game is over, or by the player). Returns a function that puts
 // the focus back there after a control of the page has been used, so that
 // the next key plays, and does not use the control again.
-export function trackTypingPlace(line, transcript) {
+export function trackTypingPlace(answer, transcriptElement) {
+  const line = answer.element;
   let typing = line;
-  for (const place of [line, transcript]) {
+  for (const place of [line, transcriptElement]) {
     place.addEventListener('focus', () => {
       typing = place;
     });
   }
   return () => {
-    const place = typing === line && line.closest('[hidden]') !== null ? transcript : typing;
+    const place = typing === line && line.closest('[hidden]') !== null ? transcriptElement : typing;
     if (document.activeElement !== place) {
       place.focus({ preventScroll: true });
     }
@@ -229,7 +229,8 @@ export function setUpLastTable(button, panel, transcriptElement) {
 // only pressed twice in a row: the first press says so, beside the answer
 // line, as any other key or a tap takes it back. Anywhere else, or on a
 // line with text, Ctrl+D is the browser's.
-export function setUpEndOfInput(line, hint, canEnd, end) {
+export function setUpEndOfInput(answer, hint, canEnd, end) {
+  const line = answer.element;
   let armed = null; // what the hint said before the first press
   function disarm() {
     if (armed !== null) {
@@ -243,7 +244,7 @@ export function setUpEndOfInput(line, hint, canEnd, end) {
     if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) {
       return;
     }
-    if (!ctrlD || line.value !== '' || !canEnd()) {
+    if (!ctrlD || answer.value !== '' || !canEnd()) {
       disarm();
       return;
     }
@@ -260,29 +261,6 @@ export function setUpEndOfInput(line, hint, canEnd, end) {
   line.addEventListener('blur', disarm);
   line.addEventListener('input', disarm);
   line.form?.addEventListener('submit', disarm);
-}
-
-// What is typed in the answer line and not yet submitted, kept for this
-// tab (session storage), so that a reload brings it back.
-const typedKey = 'tarnhold-typed';
-
-export function keepTypedLine(line) {
-  function keep() {
-    try {
-      window.sessionStorage.setItem(typedKey, line.value);
-    } catch {
-      // Lost on a reload, as without the keeping.
-    }
-  }
-  line.addEventListener('input', keep);
-  line.form?.addEventListener('submit', keep);
-  return () => {
-    try {
-      line.value = window.sessionStorage.getItem(typedKey) ?? '';
-    } catch {
-      // Nothing kept.
-    }
-  };
 }
 
 // The page is as tall as the part of the window that can be seen, so that

@@ -64,6 +64,11 @@ export function createTypedInput() {
       ended = true;
       wakeReader();
     },
+    // Wakes a read that waits, with nothing new typed: the reader looks
+    // elsewhere for what to read.
+    wake() {
+      wakeReader();
+    },
     get ended() {
       return ended;
     },

@@ -26,11 +26,10 @@ const hints = {
 
 // Each key types its character into the answer line where the caret is, as
 // a keyboard would; the delete key takes the character before the caret;
-// Enter submits the form, and so does a letter where a letter is the
-// answer. The key for the last key press calls pressLastKey. The keys leave
-// the focus where it was, so an on-screen keyboard neither opens nor
-// closes.
-export function setUpKeys(keys, line, pressLastKey) {
+// Enter sends the line, and so does a letter where a letter is the answer.
+// The key for the last key press calls pressLastKey. The keys leave the
+// focus where it was, so an on-screen keyboard neither opens nor closes.
+export function setUpKeys(keys, answer, { send, pressLastKey }) {
   keys.addEventListener('pointerdown', (event) => {
     if (event.target.closest('button')) {
       event.preventDefault();
@@ -45,15 +44,13 @@ export function setUpKeys(keys, line, pressLastKey) {
     if (!key) {
       return;
     }
-    let start = line.selectionStart ?? line.value.length;
-    const end = line.selectionEnd ?? line.value.length;
-    if (key.dataset.key === undefined && start === end) {
-      start = Math.max(start - 1, 0);
+    if (key.dataset.key === undefined) {
+      answer.deleteBack();
+      return;
     }
-    line.setRangeText(key.dataset.key ?? '', start, end, 'end');
-    line.dispatchEvent(new Event('input', { bubbles: true }));
-    if (key.dataset.key !== undefined && answeredByOneKey.has(document.body.dataset.asked)) {
-      line.form.requestSubmit();
+    answer.type(key.dataset.key);
+    if (answeredByOneKey.has(document.body.dataset.asked)) {
+      send();
     }
   });
 }
@@ -62,9 +59,9 @@ export function setUpKeys(keys, line, pressLastKey) {
 // opened for a number shows digits, and the hint for the kind of answer, if
 // any, is said. (The answer line's description, the question, is the
 // announcer's.)
-export function showAnswerKeys(asked, line, hint) {
+export function showAnswerKeys(asked, answer, hint) {
   const kind = kindOf(asked);
   document.body.dataset.asked = kind;
-  line.inputMode = kind === 'number' ? 'numeric' : 'text';
+  answer.expect(kind);
   hint.textContent = hints[kind] ?? '';
 }

@@ -263,14 +263,25 @@ function answerPaced(lines) {
 }
 
 // The transcript a terminal with the page's scrollback shows for the game's
-// output with the lines echoed where the record says: the oldest lines go a
-// thousand at a time once more than 11,000 are written.
-function scrolledBack(output, lines, echoes) {
+// output with the lines echoed where the game read them: the first ones where
+// given ({ at, line }), each later one at the end of the next question (each
+// of those lines makes the game ask anew); the oldest lines go a thousand at
+// a time once more than 11,000 are written.
+function scrolledBack(output, placed, lines) {
+  const questions = Object.values(prompts);
   let text = '';
   let from = 0;
-  for (const [at, echo] of echoes.entries()) {
-    text += output.slice(from, echo) + lines[at] + '\n';
-    from = echo;
+  const echo = (at, line) => {
+    text += output.slice(from, at) + line + '\n';
+    from = at;
+  };
+  for (const { at, line } of placed) echo(at, line);
+  for (const line of lines) {
+    const next = Math.min(...questions.map((question) => {
+      const at = output.indexOf(question, from);
+      return at === -1 ? Infinity : at + question.length;
+    }));
+    echo(next, line);
   }
   text += output.slice(from);
   const written = text.split('\n').length - 1;
@@ -297,7 +308,13 @@ test('a long game answered one question at a time keeps answering past the scrol
   const output = runNode([typed, ...paced].map((text) => `${text}\n`).join('')).slice(0, -1);
   const { record } = await keptRecord(tab);
   assert.deepEqual(record.lines, [typed, ...paced]);
-  const expected = scrolledBack(output, record.lines, record.echoes);
+  // The typed line answers the mode's question; the first paced line is
+  // read where the game's input of the typed line alone ends.
+  const afterTyped = runNode(`${typed}\n`).length - '\nThe input has ended.\n'.length;
+  const expected = scrolledBack(output, [
+    { at: output.indexOf(prompts.mode) + prompts.mode.length, line: typed },
+    { at: afterTyped, line: paced[0] },
+  ], paced.slice(1));
   assert.ok(expected.dropped >= 2000, `only ${expected.dropped} lines dropped`);
   const shown = await transcript(tab);
   assert.ok(shown === expected.text, `the transcript differs from line ${
@@ -424,14 +441,14 @@ test('two tabs play two games at once and keep each its own record', async () =>
 
 // The other ways a record can be damaged are the record's own unit tests';
 // this one shows only in a replay, against the game's real output.
-test('a record whose echoes lie past the game\'s output is dropped and a new game starts with a notice', async () => {
+test('a record whose lines lie past the game\'s questions is dropped and a new game starts with a notice', async () => {
   const { tab, context } = await openGame();
   const fresh = await transcript(tab);
   await toCommandPrompt(tab);
   await tab.evaluate(() => {
     const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
     const record = JSON.parse(localStorage.getItem(key));
-    record.echoes = record.echoes.map((echo) => echo + 100000);
+    record.asks = record.asks.map((ask) => ask + 1000);
     localStorage.setItem(key, JSON.stringify(record));
   });
   await tab.reload();
@@ -464,19 +481,21 @@ test('where storage is refused the game goes on unsaved and the page says so onc
   await context.close();
 });
 
-test('a paste submits each line it holds as an answer, in order; the rest stays in the line', async () => {
+test('a paste sends each line it holds as an answer, as if typed one by one; the rest stays in the line', async () => {
+  const typed = await openGame({ clock: clockSeconds });
+  await submitEach(typed.tab, ['2', '', '', 'v']);
+  const oneByOne = { transcript: await transcript(typed.tab), record: (await keptRecord(typed.tab)).record };
+  await typed.context.close();
+
   const { tab, context } = await openGame({ clock: clockSeconds });
-  const fresh = await transcript(tab);
   // Line ends of every kind, an empty line, and a part with no line end.
   await paste(tab, '2\r\n\n\rv\nb 1');
   assert.equal(await lineValue(tab), 'b 1');
-  await waitFor(tab, 'reading');
-  const shown = await transcript(tab);
-  // Echoed at once where they were pasted, as a terminal echoes them.
-  assert.ok(shown.startsWith(`${fresh}2\n\n\nv\n`), JSON.stringify(shown.slice(fresh.length - 20, fresh.length + 40)));
-  assert.ok(shown.endsWith(prompts.command));
-  const output = fresh + shown.slice(fresh.length + '2\n\n\nv\n'.length);
-  assert.ok(runNode('2\n\n\nv\n').startsWith(output), 'the lines did not reach the game in order');
+  await until(tab, (question) => document.body.dataset.state === 'reading' &&
+    document.getElementById('transcript').textContent.endsWith(question), [prompts.command]);
+  // Each line is echoed where the game read it, and kept as if typed then.
+  assert.equal(await transcript(tab), oneByOne.transcript);
+  assert.deepEqual((await keptRecord(tab)).record, oneByOne.record);
   assert.equal(await lineValue(tab), 'b 1');
   await tab.press('Enter');
   await waitFor(tab, 'reading');
@@ -789,9 +808,11 @@ test('a kept game announces its question, a finished one its final lines, the en
   const ending = `${endedText}Play again, the next button, starts a new game.`;
   const final = (await heard(tab)).text;
   assert.ok(final.endsWith(ending), final);
+  // A finished game is not said to go on: its end says what it is.
   await tab.reload();
   await waitFor(tab, 'ended');
-  assert.equal((await heard(tab)).text, `${kept}\n${final}`);
+  assert.equal(await notice(tab), '');
+  assert.equal((await heard(tab)).text, final);
   await tab.click('#again');
   await waitFor(tab, 'reading');
   assert.equal(await focused(tab), 'line');

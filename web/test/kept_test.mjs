@@ -11,8 +11,8 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { download, launchEngine, serveSite } from './engine.mjs';
 import {
-  clockSeconds, endInput, keptRecord, notice, paste, prompts, recordKeys, state, submitAndWait, submitLine,
-  toCommandPrompt, toLastKey, transcript, until, waitFor,
+  clockSeconds, endInput, keptRecord, notice, paste, prompts, recordKeys, state, submitAndWait, submitEach,
+  submitLine, toCommandPrompt, toLastKey, transcript, until, waitFor,
 } from './game.mjs';
 
 const site = process.env.SITE_DIR;
@@ -84,7 +84,8 @@ test('a record that cannot come back goes, and a new game starts with a notice, 
     'a line of 1.6 million characters': [(record) => ({
       ...record,
       lines: [...record.lines, 'q'.repeat(1600000)],
-      echoes: [...record.echoes, record.echoes[record.echoes.length - 1] + 100],
+      asks: [...record.asks, record.asks[record.asks.length - 1] + 1],
+      kinds: `${record.kinds}l`,
     }), 'The kept game could not be used, so a new game has started.'],
     // The page's own decoder fails once, mid-replay.
     'a replay that throws': [(record) => {
@@ -216,55 +217,69 @@ function newVersion(buildName, changed) {
   };
 }
 
-test('a game outlives a new version that plays it the same; one that plays otherwise goes, its answers offered', async () => {
+test('a game outlives every new version that asks the same questions, in its words; one that asks otherwise goes, its answers offered', async () => {
   const folders = await serveSite(site);
   const { tab, context } = await openTab();
   // The files as served now, not as a service worker kept them.
   await tab.native.setBypassServiceWorker(true);
   await tab.goto(folders.url);
   await waitFor(tab, 'reading');
-  await toCommandPrompt(tab);
-  await submitAndWait(tab, 'v');
+  const lines = ['2', '', '', 'v'];
+  const echoes = await submitEach(tab, lines);
   const shown = await transcript(tab);
 
   folders.alter = newVersion('another');
   await tab.reload();
   await waitFor(tab, 'reading');
   assert.equal(await transcript(tab), shown, 'a version that plays the same lost the game');
-  assert.match(await notice(tab), /^Your game was kept/);
-  await submitAndWait(tab, 'v');
-  assert.equal((await recordKeys(tab)).length, 1);
+  assert.equal(await notice(tab), 'Your game was kept: it goes on where you left it.');
 
-  // A record of the first format, as an older page kept it: taken up when
-  // its lines lie where the game reads them, dropped when they do not.
-  const kept = await keptRecord(tab);
-  const formerly = { key: kept.key, record: { ...kept.record, format: 1, build: 'an old build', proof: undefined } };
-  const shownNow = await transcript(tab);
-  const firstFormat = [
-    ['as kept', formerly.record, shownNow],
+  // A version that words a question otherwise: the same game, in its words.
+  folders.alter = newVersion('a third', true);
+  await tab.reload();
+  await waitFor(tab, 'reading');
+  assert.equal(await transcript(tab), shown.replace('Press enter to begin', 'Press ENTER to begin'));
+  assert.match(await notice(tab), /^Your game was kept: it goes on where you left it, in the words of this new version/);
+  await submitAndWait(tab, 'v');
+  const { key, record } = await keptRecord(tab);
+  assert.deepEqual(record.lines, [...lines, 'v']);
+  await tab.reload();
+  await waitFor(tab, 'reading');
+  assert.equal(await notice(tab), 'Your game was kept: it goes on where you left it.', 'not stored in the new words');
+
+  // Records of the older formats, as an older page kept them, each line
+  // placed where it was echoed in the game's output: taken up when their
+  // lines lie where the game reads them, and stored anew in this format.
+  folders.alter = (path, bytes) => bytes;
+  const output = echoes.map(({ at }, index) => at - echoes.slice(0, index)
+    .reduce((sum, echo) => sum + echo.line.length + 1, 0));
+  const older = { build: 'an old build', clock: record.clock, lines };
+  const formats = [
+    ['the first format', { ...older, format: 1, echoes: output }, true],
+    ['the second format', { ...older, format: 2, echoes: output, proof: record.proof }, false],
     // The fourth line, echoed later than the game read it.
-    ['moved', { ...formerly.record, echoes: formerly.record.echoes.map((echo, at) => (at === 3 ? echo + 5 : echo)) },
-      null],
+    ['moved', { ...older, format: 1, echoes: output.map((echo, at) => (at === 3 ? echo + 5 : echo)) }, null],
   ];
-  for (const [name, record, expected] of firstFormat) {
-    await tab.evaluate((key, stored) => localStorage.setItem(key, stored), formerly.key, JSON.stringify(record));
+  for (const [name, stored, exact] of formats) {
+    await tab.evaluate((where, text) => localStorage.setItem(where, text), key, JSON.stringify(stored));
     await tab.reload();
     await waitFor(tab, 'reading');
-    if (expected !== null) {
-      assert.equal(await transcript(tab), expected, name);
-      assert.match(await notice(tab), /^Your game was kept/, name);
-    } else {
+    if (exact === null) {
       assert.match(await notice(tab), /^A new version of TARNHOLD could not continue your game/, name);
       assert.deepEqual(await recordKeys(tab), [], name);
+    } else {
+      assert.equal(await transcript(tab), shown, name);
+      assert.match(await notice(tab), /^Your game was kept/, name);
+      assert.equal((await keptRecord(tab)).record.format, 3, `${name} is not stored anew`);
     }
   }
 
-  // A version whose game writes otherwise before the last answer.
-  await paste(tab, '2\n');
-  await waitFor(tab, 'reading');
-  await paste(tab, '\n\nv\n');
-  await waitFor(tab, 'reading');
-  folders.alter = newVersion('a third', true);
+  // A version that asks otherwise than the game was played: here the
+  // record's last line was given at a question of another kind.
+  await submitEach(tab, lines);
+  const asked = await keptRecord(tab);
+  const otherwise = { ...asked.record, build: 'a fourth', kinds: `${asked.record.kinds.slice(0, -1)}n` };
+  await tab.evaluate((where, text) => localStorage.setItem(where, text), asked.key, JSON.stringify(otherwise));
   await tab.reload();
   await waitFor(tab, 'reading');
   assert.match(await notice(tab), /^A new version of TARNHOLD could not continue your game, so a new game has started\. Save your answers$/);
@@ -272,8 +287,6 @@ test('a game outlives a new version that plays it the same; one that plays other
   const answers = await download(context, () => tab.click('#notice a[download]'), 'tarnhold-answers.txt');
   assert.equal(answers.toString('utf8'), '2\n\n\nv\n');
   assert.deepEqual(await recordKeys(tab), []);
-  await submitAndWait(tab, '2');
-  assert.ok((await transcript(tab)).includes('Press ENTER to begin the game.'));
   assert.deepEqual(await tab.errors(), []);
   await context.close();
   await folders.close();

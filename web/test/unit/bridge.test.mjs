@@ -1,42 +1,54 @@
-// The bridge between the game and its host is one list of calls, written
-// atop src/console_web.cpp with their contracts: the game calls no other,
-// and the page, the node host and the build's list of what a page may hand
-// the game name the same calls. The kinds of answer the page shows keys
-// for are the ones the game names.
+// The bridge between the game and its host is one list of calls, in
+// web/session.js: the game calls no other, and the session's module, the
+// node host and the build hand the game the same calls. The kinds of answer
+// the page shows keys for, and the record's letters for them, are the ones
+// the game names.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { kinds } from '../../keys.js';
+import { kindLetter } from '../../record.js';
+import { bridgeCalls, createSession } from '../../session.js';
 
 const top = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const read = (path) => readFileSync(join(top, path), 'utf8');
 const names = (text, pattern) => [...new Set([...text.matchAll(pattern)].map((found) => found[1]))].sort();
+const listed = [...bridgeCalls].sort();
 
-const webConsole = read('src/console_web.cpp');
-const listed = names(webConsole, /^\/\/ {3}(tarnhold\w+)\(/gm);
-
-test('the game calls the bridge it lists, and nothing else on its module', () => {
-  assert.ok(listed.length >= 7, `the listing names ${listed}`);
+test('the game calls the bridge listed, and nothing else on its module', () => {
   // The game's sources, and the page's library linked into it.
   const game = readdirSync(join(top, 'src')).map((name) => read(join('src', name))).join('\n') +
     read('web/clock.js');
   assert.deepEqual(names(game, /Module(?:\.|\[['"])(\w+)/g), listed);
 });
 
-test('the page, the node host and the build name the same calls', () => {
-  const page = read('web/page.js');
-  const module = page.slice(page.indexOf('function gameModule('));
-  assert.deepEqual(names(module, /^ {4}(tarnhold\w+):/gm), listed, 'web/page.js');
+test('the session\'s module, the node host and the build answer the same calls', async () => {
+  // The module the session hands the game, caught as the game would get it.
+  let module = null;
+  const session = createSession({
+    view: new Proxy({}, { get: () => () => {} }),
+    store: { claim: async () => ({ keeper: { clock: 0, id: 'a' }, record: null, dropped: false }) },
+    build: 'b',
+    createGame: (given) => {
+      module = given;
+      return new Promise(() => {});
+    },
+    gameCode: new Promise(() => {}),
+  });
+  await session.start();
+  const runtime = ['instantiateWasm', 'onAbort', 'print', 'printErr'];
+  assert.deepEqual(Object.keys(module).sort(), [...listed, ...runtime].sort(), 'web/session.js');
   // Under node the game reads the clock as emscripten's own time() does.
   assert.deepEqual(names(read('web/node_host.js'), /Module\.(tarnhold\w+) =/g),
     listed.filter((name) => name !== 'tarnholdClock'), 'web/node_host.js');
-  const build = /^set\(bridge ([^)]*)\)/m.exec(read('web/web.cmake'));
-  assert.deepEqual(build[1].split(/\s+/).filter(Boolean).sort(), listed, 'web/web.cmake');
+  // The build takes the list from web/session.js itself.
+  assert.match(read('web/web.cmake'), /file\(READ \$\{PROJECT_SOURCE_DIR\}\/web\/session\.js/);
 });
 
 test('the kinds of answer are the game\'s, each named once', () => {
+  const webConsole = read('src/console_web.cpp');
   const enumerated = /enum class Answer \{([^}]*)\}/.exec(read('src/console_platform.h'))[1]
     .split(',').map((name) => name.trim()).sort();
   const answerName = webConsole.slice(webConsole.indexOf('answerName('));
@@ -48,4 +60,7 @@ test('the kinds of answer are the game\'s, each named once', () => {
   }
   assert.deepEqual(cases.map((found) => found[1]).sort(), enumerated, 'answerName()');
   assert.deepEqual([...kinds].sort(), enumerated, 'web/keys.js');
+  const letters = enumerated.map(kindLetter);
+  assert.ok(!letters.includes('?'), `web/record.js has no letter for ${enumerated[letters.indexOf('?')]}`);
+  assert.equal(new Set(letters).size, letters.length, 'two kinds share a letter in web/record.js');
 });

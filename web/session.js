@@ -1,0 +1,566 @@
+// The page's game session, without the page: it runs the game (its code is
+// tarnhold.wasm), gives it the player's lines one at a time as it asks for
+// them, keeps its record, brings a kept game back, and tells a view what to
+// show and say. Nothing here touches the page's elements, so that the
+// session can be played under node against the real game (web/test/session).
+//
+// The view it is given:
+//   start(record)     a game starts, new or brought back (record, or null)
+//   phase(phase)      the game's phase, below, has changed
+//   output(text)      the game wrote this, in play
+//   echo(line)        the player's line has gone to the game, in play
+//   shown(rebuilt)    a kept game's transcript, rebuilt: { text, dropped }
+//   asked(kind)       the game waits for an answer of this kind (its name
+//                     from src/console_web.cpp), or for the last key
+//   ended()           the game is over, and another may be played
+//   failed()          the game could not start, or stopped on an error
+//   say(text, now)    a notice about the page; now: the game will not
+//                     speak after it
+//   offerAnswers(lines)  a kept game could not be continued: its answers
+//                     are offered
+
+import { createOutputHash, createReplay, recordFormat } from './record.js';
+import { boundLine, createTypedInput, longestLine } from './input.js';
+
+// The calls the game makes to its host, each a function on its module. The
+// game makes them in src/console_web.cpp; gameModule() below answers them in
+// the page, web/node_host.js under node, and the build hands the game this
+// list (web/web.cmake reads it from here).
+export const bridgeCalls = [
+  'tarnholdClock',
+  'tarnholdWrite',
+  'tarnholdWaiting',
+  'tarnholdAsking',
+  'tarnholdRead',
+  'tarnholdKey',
+  'tarnholdEnded',
+  'tarnholdTurn',
+  'tarnholdResult',
+];
+
+// The game's phases, one at a time:
+//   starting   its code is loading; it has written nothing yet
+//   replaying  a kept game's lines go to it as it comes to them, and its
+//              transcript is rebuilt out of sight
+//   running    it works out its reply
+//   reading    it waits for a line
+//   key        it waits for the last key press
+//   ended      it is over, and another may be played
+//   failed     it could not start, or stopped on an error
+export const phases = ['starting', 'replaying', 'running', 'reading', 'key', 'ended', 'failed'];
+
+// Whether the player's lines are taken: while a new game loads and while
+// it is played, not while a kept game is brought back, nor once it is over
+// or its input has ended. A line sent at the last key is that key.
+const phasesTakingLines = new Set(['starting', 'running', 'reading', 'key']);
+
+export const notices = {
+  dropped: 'The kept game could not be used, so a new game has started.',
+  newVersion: 'A new version of TARNHOLD could not continue your game, so a new game has started.',
+  kept: 'Your game was kept: it goes on where you left it.',
+  reworded: 'Your game was kept: it goes on where you left it, in the words of this new version of TARNHOLD.',
+  unsaved: 'This browser does not let the page keep the game: it goes on, but a reload will start a new one.',
+  refused: 'This browser no longer lets the page keep the game: it goes on, but a reload goes back to where it was last kept.',
+  fullNew: 'The browser\'s storage for this site is full, so the game is not being kept: it goes on, but a reload will start a new one.',
+  full: 'The browser\'s storage for this site is full, so the game is no longer being kept: it goes on, but a reload goes back to where it was last kept.',
+  // Formatted when first said: the first number formatting of a page
+  // costs more than the rest of its start.
+  get cut() {
+    return `A line is at most ${longestLine.toLocaleString('en')} characters: the rest was cut.`;
+  },
+  failed: 'The kept game could not be brought back, so a new game has started.',
+  replaying: 'Bringing your game back…',
+  stopped: 'The game stopped on an error. Try again to bring it back where it was.',
+  unloaded: 'The game could not be loaded: a download failed or was cut short, or this browser cannot run it. Check that you are online, then try again.',
+  renamed: 'This game was also open in another tab: this tab now keeps a copy of its own.',
+};
+
+// A burst of lines (a paste, lines typed ahead, a replay) goes to the game
+// a line at a time; the page gets the main thread back this often, to draw
+// and to take input, and the record is stored at most this often meanwhile.
+const sliceMs = 40;
+const saveEveryMs = 1000;
+
+// A task of its own, after what the page has to do: drawing, input.
+function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+// Creates the page's session. Given: the view above; the store of records
+// (record.js); the build of the page; createGame, the game's loader
+// (createTarnhold, from tarnhold.js), or null when it did not load; and
+// gameCode, a promise of the game's compiled code.
+export function createSession({ view, store, build, createGame, gameCode, now = () => performance.now() }) {
+  let current = null;
+
+  // The one place a game changes phase, and the view with it.
+  function enter(game, phase) {
+    game.phase = phase;
+    if (game === current) {
+      view.phase(phase);
+    }
+  }
+
+  // The phase a game goes to once it writes or reads: a kept game is
+  // replayed, a new one runs.
+  function begin(game) {
+    if (game.phase === 'starting') {
+      enter(game, game.record === null ? 'running' : 'replaying');
+    }
+  }
+
+  function say(text, now = false) {
+    view.say(text, now);
+  }
+
+  // What to say when the game's record could not be stored, given why (the
+  // keeper tells each failure once, until a save succeeds again), or ''.
+  function unsavedNotice(game, failure) {
+    if (failure === null) {
+      return '';
+    }
+    const earlier = game.keeper.hasStored();
+    if (failure === 'full') {
+      return earlier ? notices.full : notices.fullNew;
+    }
+    return earlier ? notices.refused : notices.unsaved;
+  }
+
+  // Stores the record as it stands, and says once why it could not be.
+  function save(game) {
+    game.unsaved = false;
+    game.savedAt = now();
+    game.keeper.waiting(game.pending);
+    const text = unsavedNotice(game, game.keeper.save());
+    if (text !== '') {
+      say(text);
+    }
+  }
+
+  // The record has changed: it is stored now when the game is about to wait
+  // for the player, and meanwhile at most every so often.
+  function changed(game, waiting = false) {
+    game.unsaved = true;
+    if (waiting || now() - game.savedAt >= saveEveryMs) {
+      save(game);
+    }
+  }
+
+  // Lines go to the game: each is kept in the record with the question it
+  // answers, and, in play, echoed where the output stands, as a terminal
+  // echoes it.
+  function give(game, lines) {
+    game.keeper.gave(lines, game.asks, game.asked, game.hash.value());
+    if (game.phase !== 'replaying') {
+      for (const line of lines) {
+        view.echo(line);
+      }
+      changed(game);
+    }
+    game.input.addLines(lines);
+  }
+
+  // The game waits for the player; the page has the main thread until the
+  // player answers.
+  function wait(game, phase) {
+    game.sliceStart = Infinity;
+    enter(game, phase);
+    if (game.unsaved) {
+      save(game);
+    }
+    view.asked(phase === 'key' ? 'key' : game.asked);
+  }
+
+  // Hands the game what it reads, giving the page the main thread back
+  // first when the game has had it a while.
+  function deliver(game, room, resolve) {
+    if (game.phase === 'reading') {
+      enter(game, 'running');
+    }
+    if (game.sliceStart === Infinity) {
+      game.sliceStart = now();
+    }
+    if (now() - game.sliceStart < sliceMs) {
+      resolve(game.input.take(room));
+      return;
+    }
+    nextTask().then(() => {
+      game.sliceStart = now();
+      if (live(game)) {
+        resolve(game.input.take(room));
+      }
+    });
+  }
+
+  // Whether the game is still the page's, and working.
+  function live(game) {
+    return game === current && game.phase !== 'failed';
+  }
+
+  // A read of the game: what is typed, the lines of a kept game where the
+  // game comes to them, the player's lines one at a time, the end of the
+  // input, or a wait for the player.
+  function read(game, room, resolve) {
+    begin(game);
+    if (game.input.ready()) {
+      deliver(game, room, resolve);
+      return;
+    }
+    if (game.phase === 'replaying') {
+      const given = game.replay.due(game.asks, game.asked, game.hash.value());
+      if (given === null) {
+        cannotContinue(game);
+        return;
+      }
+      if (given.length > 0) {
+        give(game, given);
+        deliver(game, room, resolve);
+        return;
+      }
+      if (!finishReplay(game)) {
+        return;
+      }
+    }
+    if (game.pending.length > 0) {
+      give(game, [game.pending.shift()]);
+      deliver(game, room, resolve);
+    } else if (game.inputEnding) {
+      game.input.end();
+      deliver(game, room, resolve);
+    } else {
+      game.input.whenReady(guarded(game, () => read(game, room, resolve)));
+      wait(game, 'reading');
+    }
+  }
+
+  // The replay has come to where the game waits for the player: the
+  // transcript is shown as it was, at once, and not read out again; the
+  // lines the player had sent and the game had not come to go on. Returns
+  // false when the record does not fit the game, which then starts afresh.
+  function finishReplay(game) {
+    const shown = game.replay.finish();
+    if (shown === null) {
+      cannotContinue(game);
+      return false;
+    }
+    const { record } = game;
+    enter(game, 'running');
+    view.shown(shown);
+    game.pending = record.pending.slice();
+    game.inputEnding = record.inputEnded;
+    if (game.inputEnding) {
+      game.keeper.endInput();
+    }
+    // A finished game is not said to go on: its end says what it is.
+    if (!record.ended) {
+      say(shown.exact ? notices.kept : notices.reworded);
+    }
+    // Stored anew, in this format, with this version's proof.
+    if (!shown.exact || record.format !== recordFormat) {
+      save(game);
+    } else {
+      game.keeper.waiting(game.pending);
+    }
+    return true;
+  }
+
+  // The record being replayed does not play as this version plays it.
+  function cannotContinue(game) {
+    const { record } = game;
+    const anotherBuild = record.build !== build;
+    dropRecord(game, anotherBuild ? notices.newVersion : notices.dropped);
+    if (anotherBuild && record.lines.length > 0) {
+      view.offerAnswers(record.lines);
+    }
+  }
+
+  // The record being played cannot be used: it goes, and a new game starts.
+  function dropRecord(game, noticeText) {
+    game.keeper.drop();
+    startGame(store.newKeeper(build), null, noticeText);
+  }
+
+  // Anything that goes wrong in a game: before it starts, the page says it
+  // cannot; while its record is replayed, the record goes and a new game
+  // starts, so that no record can stick the page; in play, the record stays
+  // for a reload to replay.
+  function gameFailed(game, error) {
+    if (game !== current || game.phase === 'failed') {
+      return;
+    }
+    console.warn('TARNHOLD:', error);
+    if (game.phase === 'starting') {
+      enter(game, 'failed');
+      say(notices.unloaded, true);
+      view.failed();
+    } else if (game.phase === 'replaying') {
+      dropRecord(game, notices.failed);
+    } else {
+      if (game.unsaved) {
+        save(game);
+      }
+      enter(game, 'failed');
+      say(notices.stopped, true);
+      view.failed();
+    }
+  }
+
+  // A call of the game's, answered only while the game is the page's; an
+  // error in it fails the game.
+  function guarded(game, call) {
+    return (...given) => {
+      try {
+        return live(game) ? call(...given) : undefined;
+      } catch (error) {
+        gameFailed(game, error);
+        return undefined;
+      }
+    };
+  }
+
+  // The game's last key: a finished game brought back has had it; a line
+  // sent ahead is it, as a key typed ahead is at a terminal; otherwise the
+  // player's.
+  function lastKey(game, resolve) {
+    begin(game);
+    if (game.phase === 'replaying') {
+      if (game.record.ended) {
+        game.replay.pastEnd();
+      }
+      if (!finishReplay(game)) {
+        return;
+      }
+      if (game.record.ended) {
+        resolve();
+        return;
+      }
+    }
+    if (game.pending.length > 0 || game.input.ready()) {
+      game.pending = [];
+      resolve();
+      return;
+    }
+    game.pressKey = () => {
+      game.pressKey = null;
+      enter(game, 'running');
+      resolve();
+    };
+    wait(game, 'key');
+  }
+
+  // The game is over: the record says so, so that the finished game stays
+  // until another is played.
+  function gameOver(game) {
+    if (game.phase === 'ended') {
+      return;
+    }
+    game.pending = [];
+    game.input.clear();
+    game.keeper.finish();
+    save(game);
+    enter(game, 'ended');
+    const rest = game.decoder.decode();
+    if (rest !== '') {
+      view.output(rest);
+    }
+    view.ended();
+  }
+
+  // The module the game runs in: the host's side of the bridge, and what
+  // emscripten's runtime is handed.
+  function gameModule(game) {
+    const calls = {
+      // The clock reading the game seeds its draws from (web/clock.js): the
+      // game's first, however often it is replayed.
+      tarnholdClock: () => game.keeper.clock,
+      // The game's output, UTF-8, in pieces of any size.
+      tarnholdWrite: guarded(game, (bytes) => {
+        begin(game);
+        const text = game.decoder.decode(bytes, { stream: true });
+        game.written += text.length;
+        game.hash.add(text);
+        if (game.phase === 'replaying') {
+          game.replay.output(text);
+        } else {
+          view.output(text);
+        }
+      }),
+      // Whether a read would return at once. The player's lines go to the
+      // game one at a time, each when the game comes to read it, as if
+      // typed then: lines sent ahead are not waiting yet, so the game shows
+      // what it wrote before each.
+      tarnholdWaiting: () => game.input.ready(),
+      // Said before each read of the game's: the kind of answer it asks for.
+      tarnholdAsking: (kind) => {
+        game.asks += 1;
+        game.asked = kind;
+      },
+      // Resolves to at most room bytes of input, waiting for at least one;
+      // none at the end of the input.
+      tarnholdRead: (room) => new Promise((resolve) => {
+        guarded(game, read)(game, room, resolve);
+      }),
+      // Resolves when the last key is pressed.
+      tarnholdKey: () => new Promise((resolve) => {
+        guarded(game, lastKey)(game, resolve);
+      }),
+      // The game is over; it makes no call after this.
+      tarnholdEnded: guarded(game, () => gameOver(game)),
+      // A turn begins, the first is 1.
+      tarnholdTurn: (turn) => {
+        game.turn = turn;
+      },
+      // How the game ended, said before its last key: the mode (0 goals,
+      // 1 score), the turns played, the people left, the score, the goal
+      // level, and the settlement's name as bytes.
+      tarnholdResult: (mode, turns, people, score, goalLevel, name) => {
+        game.result = { mode, turns, people, score, goalLevel, name: new TextDecoder().decode(name) };
+      },
+    };
+    return {
+      ...calls,
+      // The game's code, compiled once for every game the page starts.
+      instantiateWasm(imports, instantiated) {
+        gameCode
+          .then((code) => WebAssembly.instantiate(code, imports)
+            .then(guarded(game, (instance) => instantiated(instance, code))))
+          .catch((error) => gameFailed(game, error));
+        return {};
+      },
+      onAbort: (what) => gameFailed(game, what),
+      print() {},
+      printErr(text) {
+        console.error(text);
+      },
+    };
+  }
+
+  // Starts a game: a record given is replayed first, its lines given as
+  // the game comes to them, and its transcript rebuilt out of sight.
+  function startGame(keeper, record, noticeText) {
+    const game = {
+      phase: null,
+      keeper,
+      record,
+      replay: record === null ? null : createReplay(record),
+      input: createTypedInput(), // what the game has been given and not read
+      pending: [], // lines the player has sent, the game has not come to
+      inputEnding: false, // the player has ended the input after them
+      asks: 0, // the questions the game has asked
+      asked: null, // the kind of the last
+      written: 0, // characters of output
+      hash: createOutputHash(), // of all the output so far
+      decoder: new TextDecoder(),
+      pressKey: null, // while the game waits for the last key press
+      unsaved: false,
+      savedAt: now(),
+      sliceStart: now(),
+      turn: 0,
+      result: null,
+    };
+    current = game;
+    view.start(record);
+    say(record === null ? noticeText : notices.replaying);
+    enter(game, 'starting');
+    if (typeof createGame !== 'function') {
+      gameFailed(game, 'tarnhold.js was not loaded');
+      return;
+    }
+    createGame(gameModule(game)).catch((error) => gameFailed(game, error));
+  }
+
+  function takesLines() {
+    return current !== null && phasesTakingLines.has(current.phase) && !current.inputEnding;
+  }
+
+  return {
+    // Finds this tab's game, kept or new, and starts it.
+    async start() {
+      const claim = await store.claim(build);
+      startGame(claim.keeper, claim.record, claim.dropped ? notices.dropped : '');
+    },
+    get phase() {
+      return current?.phase ?? null;
+    },
+    // The name of the game being played, for what the page keeps beside its
+    // record.
+    get gameId() {
+      return current?.keeper.id ?? null;
+    },
+    get turn() {
+      return current?.turn ?? 0;
+    },
+    get result() {
+      return current?.result ?? null;
+    },
+    takesLines,
+    waitsForKey: () => current?.phase === 'key',
+    // Lines the player sends: each goes to the game when it comes to read
+    // it; at the last key they are that key. Returns whether they were
+    // taken.
+    send(lines) {
+      if (!takesLines()) {
+        return false;
+      }
+      const game = current;
+      if (game.phase === 'key') {
+        game.pressKey();
+        return true;
+      }
+      const bound = lines.map(boundLine);
+      game.pending.push(...bound.map((taken) => taken.text));
+      if (bound.some((taken) => taken.cut)) {
+        say(notices.cut);
+      }
+      changed(game);
+      game.input.wake();
+      return true;
+    },
+    // The player ends the input, after the lines sent.
+    endInput() {
+      if (!takesLines() || current.phase === 'key') {
+        return;
+      }
+      const game = current;
+      game.inputEnding = true;
+      game.keeper.endInput();
+      changed(game);
+      game.input.wake();
+    },
+    pressKey() {
+      if (current?.phase === 'key') {
+        current.pressKey();
+      }
+    },
+    // The finished game goes, and a new one starts.
+    playAgain() {
+      current.keeper.drop();
+      startGame(store.newKeeper(build), null, '');
+    },
+    // Another tab has written this stored item: when it is this game's
+    // record (a duplicated tab, where there are no locks to keep it out),
+    // this tab goes on with a copy of its own.
+    storedElsewhere(key) {
+      if (current !== null && current.keeper.isMine(key)) {
+        say(notices.renamed);
+        const text = unsavedNotice(current, current.keeper.rename());
+        if (text !== '') {
+          say(text);
+        }
+      }
+    },
+    // The page is going away: what has changed is stored now.
+    saveNow() {
+      if (current !== null && current.unsaved && current.phase !== 'replaying') {
+        save(current);
+      }
+    },
+  };
+}
