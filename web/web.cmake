@@ -56,10 +56,15 @@ endforeach()
 list(JOIN never_waiting "," never_waiting)
 
 # What the page hands the game on its module: the bridge's calls, listed
-# with their contracts atop src/console_web.cpp, then what emscripten's
+# once, with their contracts, in web/session.js, then what emscripten's
 # runtime reads (it reads no property of the module left out of this list).
-set(bridge tarnholdClock tarnholdWrite tarnholdWaiting tarnholdAsking tarnholdRead tarnholdKey
-  tarnholdEnded)
+file(READ ${PROJECT_SOURCE_DIR}/web/session.js session_js)
+string(REGEX MATCH "export const bridgeCalls = \\[([^]]*)\\]" bridge_listing "${session_js}")
+string(REGEX MATCHALL "tarnhold[A-Za-z]+" bridge "${CMAKE_MATCH_1}")
+if(NOT bridge)
+  message(FATAL_ERROR "web/session.js lists no bridgeCalls")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/session.js)
 set(incoming ${bridge} instantiateWasm onAbort print printErr)
 list(JOIN incoming "," incoming)
 target_link_options(tarnhold PRIVATE ${game_link_options}
@@ -92,8 +97,8 @@ target_link_options(tarnhold_node PRIVATE ${game_link_options}
   --pre-js ${PROJECT_SOURCE_DIR}/web/node_host.js)
 set_target_properties(tarnhold_node PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/node_host.js)
 
-set(copied_files index.html transcript.js record.js input.js controls.js keys.js announce.js
-  manifest.webmanifest)
+# The site holds only what the page loads: its modules are in page.js.
+set(copied_files index.html manifest.webmanifest)
 foreach(file IN LISTS copied_files)
   configure_file(web/${file} ${site_dir}/${file} COPYONLY)
 endforeach()
@@ -129,13 +134,13 @@ add_custom_command(OUTPUT ${site_dir}/rules.html
   COMMENT "Making the rules page from the manual page"
   VERBATIM)
 
-# The page's script, page.js and the modules it imports, as one minified
-# module: the page fetches and evaluates one file, and has it before it
-# knows any other is needed.
+# The page's script, page.js: main.js and the modules it imports, as one
+# minified module: the page fetches and evaluates one file, and has it
+# before it knows any other is needed.
 file(GLOB page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.js)
 set(page_bundle ${PROJECT_BINARY_DIR}/page-bundle.js)
 add_custom_command(OUTPUT ${page_bundle}
-  COMMAND ${TARNHOLD_ESBUILD} ${PROJECT_SOURCE_DIR}/web/page.js --bundle --format=esm --minify
+  COMMAND ${TARNHOLD_ESBUILD} ${PROJECT_SOURCE_DIR}/web/main.js --bundle --format=esm --minify
     --target=es2022 --log-level=warning --outfile=${page_bundle}
   DEPENDS ${page_modules}
   COMMENT "Making the page's script one file"
@@ -177,6 +182,11 @@ if(BUILD_TESTING)
       BUILD_BYPRODUCTS ${native_game}
       INSTALL_COMMAND "")
   endif()
+  # The page's game session under node, against the site's own game.
+  find_program(TARNHOLD_NODE node REQUIRED)
+  add_test(NAME web.session
+    COMMAND ${TARNHOLD_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/session/session.test.mjs)
+  set_tests_properties(web.session PROPERTIES ENVIRONMENT SITE_DIR=${site_dir} TIMEOUT 600)
   add_test(NAME web.browser
     COMMAND bash ${PROJECT_SOURCE_DIR}/web/test/run.sh
       ${site_dir} $<TARGET_FILE:tarnhold_node> ${native_game})
