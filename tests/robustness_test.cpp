@@ -1,6 +1,7 @@
 // No input may crash the game, hang it, leave it prompting after the input
 // has ended, or drive a count of workers, land, people or goods below zero.
 #include "bot.h"
+#include "game.h"
 #include "game_runner.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ struct Script {
 };
 
 std::vector<Script> longScripts() {
-    const long goalClock = clockForFirstGoal(3);
+    const long goalClock = clockForFirstGoal(toolGoal);
     std::vector<Script> scripts = {
         {playBot(1, goalClock, 30, "", "riverbend", 8), goalClock},
         {playBot(2, defaultClock, 100, "", "riverbend", 2), defaultClock}};
