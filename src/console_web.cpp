@@ -18,6 +18,17 @@
 //                         for at least one; no bytes at the end of the
 //                         input; what it throws is a read error.
 //   tarnholdKey()         resolves when the player presses the last key.
+//   tarnholdTurn(turn)    a turn begins, the first 1: what the game printed
+//                         before has been written, the turn's header not.
+//   tarnholdResult(mode, turns, people, score, goalLevel, nameBytes)
+//                         the game is over, its last news or report written
+//                         and the last key not yet asked for (never said
+//                         when the input ends in mid-game): the mode (0
+//                         goal-based, 1 score), the turns played, the people
+//                         left, the score as last computed (a finished score
+//                         game's final score), the goal level, and the
+//                         settlement's name, a Uint8Array copy of its bytes,
+//                         which may be any (none before it is named).
 //   tarnholdEnded()       the game is over; it makes no call after this.
 #include "console_platform.h"
 
@@ -65,6 +76,14 @@ EM_JS(void, pageAsking, (const char *answer), {
         end++;
     }
     Module.tarnholdAsking(String.fromCharCode(...HEAPU8.subarray(answer, end)));
+});
+EM_JS(void, pageTurn, (int turn), {
+    Module.tarnholdTurn(turn);
+});
+EM_JS(void, pageResult, (int mode, int turns, int people, int score, int goalLevel,
+                         const char *name, int nameLength), {
+    Module.tarnholdResult(mode, turns, people, score, goalLevel,
+                          HEAPU8.slice(name, name + nameLength));
 });
 EM_JS(void, pageGameEnded, (), {
     Module.tarnholdEnded();
@@ -134,6 +153,22 @@ bool readKey() {
 // The page's keys fit the answer asked for.
 void asking(Answer answer) {
     pageAsking(answerName(answer));
+}
+
+// The page marks each in the output it has been written.
+bool placesTellings() {
+    return true;
+}
+
+// The page lets a watcher jump to the turn.
+void turnBegins(int turn) {
+    pageTurn(turn);
+}
+
+// The page lists the finished game.
+void gameResult(int mode, int turns, int people, int score, int goalLevel, const char *name,
+                std::size_t nameLength) {
+    pageResult(mode, turns, people, score, goalLevel, name, static_cast<int>(nameLength));
 }
 
 // The page shows that the game is over and offers another.

@@ -2,8 +2,8 @@
 // All game state lives in main (newStrat.cpp); the functions receive what they
 // only read by value and what they change by reference, but where the game's
 // signatures have it otherwise: a text they only read comes through a const
-// reference (printNewsHeader), and getPeople takes peopleFarm by reference and
-// leaves it as it is.
+// reference (printNewsHeader, tellResult), and getPeople takes peopleFarm by
+// reference and leaves it as it is.
 #ifndef TARNHOLD_GAME_H
 #define TARNHOLD_GAME_H
 
@@ -50,6 +50,10 @@ std::string readName();
 bool inputEnded();
 [[noreturn]] void endOfInput();
 void pressAnyKey();
+// Where the game stands, for the page; they print nothing.
+void tellTurn(int turn);
+void tellResult(int mode, int turns, int people, int score, int goalLevel,
+                const std::string &cityName);
 
 // The game driver (newStrat.cpp).
 void printBanner();

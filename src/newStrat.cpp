@@ -223,6 +223,7 @@ int main() {
 
     do {
         command = ' ';
+        tellTurn(turns + 1);
         printTurnHeader(turns, season, year);
         printNewsHeader(mode, goalLevel, people, cityName);
         printSeasonNews(season);
@@ -314,6 +315,7 @@ int main() {
     if (turnsLeft == 0)
         printFinalScoreReport(people, landHouses, landTotal, resFood, resWood, resOre, resCrystal,
                               toolLevel, score);
+    tellResult(mode, turns, people, score, goalLevel, cityName);
     pressAnyKey();
     return 0;
 }

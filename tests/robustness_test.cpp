@@ -171,8 +171,9 @@ std::vector<GameRun> runAll(const std::vector<Cut> &cuts) {
     for (std::size_t i = 0; i < cuts.size(); i += 2) {
         std::vector<std::future<GameRun>> pair;
         for (std::size_t j = i; j < std::min(i + 2, cuts.size()); ++j)
-            pair.push_back(std::async(std::launch::async, runGame, cuts[j].input,
-                                      cuts[j].script->clock, hangLimit()));
+            pair.push_back(std::async(std::launch::async, [&cut = cuts[j]] {
+                return runGame(cut.input, cut.script->clock);
+            }));
         for (auto &run : pair)
             runs.push_back(run.get());
     }

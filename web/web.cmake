@@ -59,7 +59,7 @@ list(JOIN never_waiting "," never_waiting)
 # with their contracts atop src/console_web.cpp, then what emscripten's
 # runtime reads (it reads no property of the module left out of this list).
 set(bridge tarnholdClock tarnholdWrite tarnholdWaiting tarnholdAsking tarnholdRead tarnholdKey
-  tarnholdEnded)
+  tarnholdTurn tarnholdResult tarnholdEnded)
 set(incoming ${bridge} instantiateWasm onAbort print printErr)
 list(JOIN incoming "," incoming)
 target_link_options(tarnhold PRIVATE ${game_link_options}
