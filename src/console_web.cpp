@@ -155,7 +155,7 @@ void asking(Answer answer) {
     pageAsking(answerName(answer));
 }
 
-// The page marks each in the output it has been written.
+// The page marks each at its place in the output.
 bool placesTellings() {
     return true;
 }
