@@ -2,15 +2,17 @@
 # The web page's budgets beside the native game: what the page loads, its
 # start-up, and one 100-turn scripted game in the page, under node and
 # native, and what an answer costs in a long game. A budget missed is
-# reported; a kept game that does not come back fails. Needs the web preset
-# built, Chromium and web/node_modules.
+# reported; a kept game that does not come back fails. Needs Chromium;
+# builds the native game and the site, the site handed the native game so as
+# to build none of its own, and installs web/node_modules if they are not.
 # Usage: bench/web.sh
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-cmake --build --preset web >/dev/null
 cmake --preset play >/dev/null
 cmake --build --preset play >/dev/null
+cmake --preset web -DTARNHOLD_NATIVE_GAME="$top/build/play/tarnhold" >/dev/null
+cmake --build --preset web >/dev/null
 [ -d web/node_modules/puppeteer-core ] || npm ci --prefix web --no-audit --no-fund --loglevel=error
 work=$top/build/bench-web
 mkdir -p "$work"

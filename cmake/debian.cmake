@@ -6,9 +6,10 @@
 # with a stack protector and read-only relocations.
 include(CheckPIESupported)
 check_pie_supported()
-set_target_properties(tarnhold tarnhold_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_compile_options(tarnhold_core PRIVATE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
-target_compile_options(tarnhold PRIVATE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+foreach(target IN ITEMS tarnhold tarnhold_core tarnhold_rules)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+endforeach()
 target_link_options(tarnhold PRIVATE -Wl,-z,relro -Wl,-z,now)
 
 find_program(GZIP gzip REQUIRED)

@@ -147,10 +147,10 @@ void hunt(int landForest, int /*toolLevel*/, int &resFood, int &available, int s
     // winter hunt may bring nothing at all.
     long long minFood = 0;
     long long maxFood = landForest;
-    if (season == 1) {
+    if (season == summer) {
         minFood = landForest;
         maxFood = 3LL * landForest / 2;
-    } else if (season == 0 || season == 2) {
+    } else if (season == spring || season == autumn) {
         minFood = landForest / 2;
     }
     std::cout << "\nHUNT\n\n"
@@ -206,7 +206,7 @@ void plant(int &landClear, int &landFood, int toolLevel, int &available, int &pl
     const int max = std::min(landClear, available / 4);
     const int foodPerArea = cropYieldPerArea(toolLevel);
     std::cout << "\nPLANT\n\n";
-    if (season != 0) {
+    if (season != spring) {
         std::cout << "Crops can only be planted in the spring.\n";
         return;
     }

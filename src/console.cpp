@@ -1,12 +1,13 @@
 // The console: the six reads of the game, end of input, the last key press,
-// and both standard streams, over what the platform's console does
-// (console_platform.h).
+// where the game stands for the page, and both standard streams, over what
+// the platform's console does (console_platform.h).
 //
-// Output is flushed only when a read is about to wait for the player: a
-// player at the terminal sees every prompt, and a script whose answers are
-// already waiting pays no system call per prompt. Whether a read would wait
-// is asked of the console's own input buffer, which knows, rather than of the
-// C++ library's, which may not (libc++ always says nothing is waiting).
+// Output is flushed only when a read is about to wait for the player, or
+// when the page is to be told where the game stands: a player at the terminal
+// sees every prompt, and a script whose answers are already waiting pays no
+// system call per prompt. Whether a read would wait is asked of the console's
+// own input buffer, which knows, rather than of the C++ library's, which may
+// not (libc++ always says nothing is waiting).
 #include "console_platform.h"
 #include "game.h"
 
@@ -358,4 +359,26 @@ void pressAnyKey() {
     std::cout << '\n';
     std::cout.flush();
     platform::gameEnded();
+}
+
+namespace {
+
+// What was printed before a telling reaches a host that places the telling
+// in the output; a plain console, which ignores it, writes nothing early.
+void beforeTelling() {
+    if (platform::placesTellings())
+        std::cout.flush();
+}
+
+} // namespace
+
+void tellTurn(int turn) {
+    beforeTelling();
+    platform::turnBegins(turn);
+}
+
+void tellResult(int mode, int turns, int people, int score, int goalLevel,
+                const std::string &cityName) {
+    beforeTelling();
+    platform::gameResult(mode, turns, people, score, goalLevel, cityName.data(), cityName.size());
 }

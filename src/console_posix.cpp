@@ -228,10 +228,6 @@ bool readKey() {
     return got >= 0;
 }
 
-void asking(Answer /*answer*/) {}
-
-void gameEnded() {}
-
 [[noreturn]] void endProgram() {
     std::exit(0);
 }

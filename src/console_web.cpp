@@ -3,22 +3,9 @@
 // press, on the module.
 //
 // The bridge: the calls the game makes to its host, each a function on the
-// module. web/page.js answers them in a page, web/node_host.js under node,
-// and web/web.cmake lists them among what the page hands the game:
-//   tarnholdClock()       the clock reading, in milliseconds, that time()
-//                         gives (web/clock.js): the same for every replay
-//                         of a game.
-//   tarnholdWrite(bytes)  the game's output, UTF-8, in pieces of any size;
-//                         what it throws is a write error.
-//   tarnholdWaiting()     whether a read would return at once.
-//   tarnholdAsking(kind)  the name of the kind of answer the next read waits
-//                         for, from answerName() below; never the prompt's
-//                         words.
-//   tarnholdRead(room)    resolves to at most room bytes of input, waiting
-//                         for at least one; no bytes at the end of the
-//                         input; what it throws is a read error.
-//   tarnholdKey()         resolves when the player presses the last key.
-//   tarnholdEnded()       the game is over; it makes no call after this.
+// module (the page's own below, Module.tarnhold...), are listed once, with
+// their contracts, in web/session.js, which answers them in the page;
+// web/node_host.js answers them under node.
 #include "console_platform.h"
 
 #include <cerrno>
@@ -65,6 +52,14 @@ EM_JS(void, pageAsking, (const char *answer), {
         end++;
     }
     Module.tarnholdAsking(String.fromCharCode(...HEAPU8.subarray(answer, end)));
+});
+EM_JS(void, pageTurn, (int turn), {
+    Module.tarnholdTurn(turn);
+});
+EM_JS(void, pageResult, (int mode, int turns, int people, int score, int goalLevel,
+                         const char *name, int nameLength), {
+    Module.tarnholdResult(mode, turns, people, score, goalLevel,
+                          HEAPU8.slice(name, name + nameLength));
 });
 EM_JS(void, pageGameEnded, (), {
     Module.tarnholdEnded();
@@ -134,6 +129,22 @@ bool readKey() {
 // The page's keys fit the answer asked for.
 void asking(Answer answer) {
     pageAsking(answerName(answer));
+}
+
+// The page marks each at its place in the output.
+bool placesTellings() {
+    return true;
+}
+
+// The page lets a watcher jump to the turn.
+void turnBegins(int turn) {
+    pageTurn(turn);
+}
+
+// The page lists the finished game.
+void gameResult(int mode, int turns, int people, int score, int goalLevel, const char *name,
+                std::size_t nameLength) {
+    pageResult(mode, turns, people, score, goalLevel, name, static_cast<int>(nameLength));
 }
 
 // The page shows that the game is over and offers another.

@@ -46,10 +46,6 @@ bool readKey() {
     return true;
 }
 
-void asking(Answer /*answer*/) {}
-
-void gameEnded() {}
-
 [[noreturn]] void endProgram() {
     std::exit(0);
 }

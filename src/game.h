@@ -1,12 +1,43 @@
 // TARNHOLD: every function of the game, by the file that holds it.
 // All game state lives in main (newStrat.cpp); the functions receive what they
-// only read by value and what they change by reference.
+// only read by value and what they change by reference, but where the game's
+// signatures have it otherwise: a text they only read comes through a const
+// reference (printNewsHeader, tellResult), and getPeople takes peopleFarm by
+// reference and leaves it as it is.
 #ifndef TARNHOLD_GAME_H
 #define TARNHOLD_GAME_H
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
 #include <string>
+
+// What the numbers of the game's state stand for. The state stays plain int,
+// as main holds it; these name its values.
+
+// The play mode, chosen once at the start (the player types one more).
+constexpr int goalBasedMode = 0; // three levels of goals, then free play
+constexpr int scoreMode = 1;     // the best city in 100 turns
+
+// The season of a turn; four turns make a year, which begins in spring.
+constexpr int spring = 0;
+constexpr int summer = 1;
+constexpr int autumn = 2;
+constexpr int winter = 3;
+
+// The kind of the current goal (goalNum): the five the ladder draws from,
+// then free play, whose goal is never met.
+constexpr int populationGoal = 1;
+constexpr int landGoal = 2;
+constexpr int toolGoal = 3;
+constexpr int crystalGoal = 4;
+constexpr int cropsGoal = 5;
+constexpr int freePlay = 6;
+
+// The ladder's levels (goalLevel) run from 1 to the highest; free play comes
+// after it.
+constexpr int highestGoalLevel = 3;
+constexpr int freePlayLevel = 4;
 
 // The console (console.cpp). Every read of the game goes through these.
 void useConsoleStreams();
@@ -19,6 +50,10 @@ std::string readName();
 bool inputEnded();
 [[noreturn]] void endOfInput();
 void pressAnyKey();
+// Where the game stands, for the page; they print nothing.
+void tellTurn(int turn);
+void tellResult(int mode, int turns, int people, int score, int goalLevel,
+                const std::string &cityName);
 
 // The game driver (newStrat.cpp).
 void printBanner();
@@ -53,6 +88,7 @@ void goalCheck(int goalNum, int goalLevel, bool &goal, int people, int landTotal
                int resCrystal, int landFood);
 void setGoal(int &goalNum, int &goalLevel, std::string &goalDescription, bool &goal,
              std::string &cityName);
+void settlementGrows(int mode, int size, std::string &cityName);
 long long landScore(int landTotal, int landHouses);
 long long resourceScore(int resFood, int resWood, int resOre, int resCrystal);
 long long toolsBonus(int toolLevel);
@@ -91,15 +127,40 @@ inline int peoplePerHouse(int toolLevel) {
     return toolLevel + 5;
 }
 
+// The settlement's size, smallest first, in either mode.
+constexpr int newSettlement = 0;
+constexpr int village = 1;
+constexpr int town = 2;
+constexpr int city = 3;
+
+// What the news header calls each size (a new settlement has no name yet,
+// the others follow the name), and the news of growing to it.
+struct SettlementSize {
+    const char *title;
+    const char *grown;
+};
+inline constexpr SettlementSize settlementSizes[] = {
+    {"NEW SETTLEMENT", ""},
+    {"VILLAGE", "Your settlement is now a village!\n"},
+    {"TOWN", "Your village is now a town!\n"},
+    {"CITY", "Your town is now a city!\n"},
+};
+
 // A settlement of more people than these is a village, a town, a city.
 inline constexpr int sizeThresholds[3] = {99, 199, 399};
 
-// 0 a new settlement, 1 a village, 2 a town, 3 a city.
+// Score mode sizes the settlement by its people, down as well as up.
 inline int sizeByPeople(int people) {
-    int size = 0;
-    while (size < 3 && people > sizeThresholds[size])
+    int size = newSettlement;
+    while (size < city && people > sizeThresholds[size])
         ++size;
     return size;
+}
+
+// Goal-based mode by the goal level alone: a new settlement at the first
+// level, one size more for each level reached, a city in free play.
+inline int sizeByGoalLevel(int goalLevel) {
+    return std::clamp(goalLevel - 1, newSettlement, city);
 }
 
 // The next village's bargains, numbered 1 to 3 as the trade menu shows them:

@@ -1,4 +1,5 @@
-// The goal ladder of goal-based mode and the score of score mode.
+// The goal ladder of goal-based mode and the score of score mode, and the
+// news of the settlement's growth, which both modes tell.
 #include "game.h"
 
 #include <cstdlib>
@@ -6,10 +7,11 @@
 
 namespace {
 
-const int freePlay = 6;
+// The kinds the ladder draws from, populationGoal to cropsGoal.
+constexpr int ladderKinds = cropsGoal - populationGoal + 1;
 
 // Levels 1 to 3 of each goal kind, met when the value tested is above these.
-const int goalThresholds[5][3] = {
+const int goalThresholds[ladderKinds][highestGoalLevel] = {
     {sizeThresholds[0], sizeThresholds[1], sizeThresholds[2]}, // population, as the sizes
     {74, 149, 299},                                            // total land
     {2, 5, 9},                                                 // tool level
@@ -17,7 +19,7 @@ const int goalThresholds[5][3] = {
     {24, 49, 99},                                              // land under crops at the same time
 };
 
-const char *const goalTexts[5][3] = {
+const char *const goalTexts[ladderKinds][highestGoalLevel] = {
     {" to raise the population to 100", " to raise the population to 200",
      " to raise the population to 400"},
     {" to acquire 75 total land", " to acquire 150 total land", " to acquire 300 total land"},
@@ -30,32 +32,45 @@ const char *const goalTexts[5][3] = {
 };
 
 int drawGoalKind() {
-    return std::rand() % 5 + 1;
+    return std::rand() % ladderKinds + populationGoal;
 }
 
 bool isLadderGoal(int goalNum, int goalLevel) {
-    return goalNum >= 1 && goalNum <= 5 && goalLevel >= 1 && goalLevel <= 3;
+    return goalNum >= populationGoal && goalNum <= cropsGoal && goalLevel >= 1 &&
+           goalLevel <= highestGoalLevel;
 }
 
-// The village takes its name in capitals; only a to z change.
-void nameVillage(std::string &cityName) {
-    std::cout << "Your settlement is now a village!\n";
+// Score mode keeps the name as typed; goal-based mode in capitals, where only
+// a to z change. Neither asks again: readName always yields a word, as the
+// game is over at the end of input.
+void nameVillage(int mode, std::string &cityName) {
     std::cout << "Please name your village: ";
     cityName = readName();
-    for (char &c : cityName)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    if (mode == goalBasedMode)
+        for (char &c : cityName)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
     discardChar();
 }
 
 } // namespace
 
+// Each mode grows the settlement its own way, by the people or by the goals,
+// and both tell it alike; only a new village is named.
+void settlementGrows(int mode, int size, std::string &cityName) {
+    std::cout << settlementSizes[size].grown;
+    if (size == village)
+        nameVillage(mode, cityName);
+}
+
 void goalCheck(int goalNum, int goalLevel, bool &goal, int people, int landTotal, int toolLevel,
                int resCrystal, int landFood) {
     if (!isLadderGoal(goalNum, goalLevel))
         return;
-    const int tested[5] = {people, landTotal, toolLevel, resCrystal, landFood};
-    if (tested[goalNum - 1] > goalThresholds[goalNum - 1][goalLevel - 1])
+    // In the order of the kinds, populationGoal first.
+    const int tested[ladderKinds] = {people, landTotal, toolLevel, resCrystal, landFood};
+    const int kind = goalNum - populationGoal;
+    if (tested[kind] > goalThresholds[kind][goalLevel - 1])
         goal = true;
 }
 
@@ -65,27 +80,24 @@ void setGoal(int &goalNum, int &goalLevel, std::string &goalDescription, bool &g
         goalNum = drawGoalKind();
         goalLevel = 1;
     }
-    if (goal && goalLevel <= 2) {
+    if (goal && goalLevel < highestGoalLevel) {
         std::cout << "You've reached the goal! Congratulations! Try the next level.\n";
         goal = false;
         ++goalLevel;
         goalNum = drawGoalKind();
-        if (goalLevel == 2)
-            nameVillage(cityName);
-        else if (goalLevel == 3)
-            std::cout << "Your village is now a town!\n";
-    } else if (goal && goalLevel == 3) {
+        settlementGrows(goalBasedMode, sizeByGoalLevel(goalLevel), cityName);
+    } else if (goal && goalLevel == highestGoalLevel) {
         std::cout << "Congratulations! You have reached the highest goal!\n";
-        std::cout << "Your town is now a city!\n";
-        std::cout << "You are now in free play mode.\n";
         goal = false;
         goalNum = freePlay;
-        goalLevel = 4;
+        goalLevel = freePlayLevel;
+        settlementGrows(goalBasedMode, sizeByGoalLevel(goalLevel), cityName);
+        std::cout << "You are now in free play mode.\n";
     }
     if (goalNum == freePlay)
         goalDescription = " to create the best city possible";
     else if (isLadderGoal(goalNum, goalLevel))
-        goalDescription = goalTexts[goalNum - 1][goalLevel - 1];
+        goalDescription = goalTexts[goalNum - populationGoal][goalLevel - 1];
 }
 
 long long landScore(int landTotal, int landHouses) {

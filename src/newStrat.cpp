@@ -13,14 +13,14 @@ void printBanner() {
     std::cout << "Welcome to TARNHOLD!\n\n";
 }
 
-// 1 is goal-based mode (0), 2 is score mode (1); anything else asks again.
+// The player types the mode's number plus one; anything else asks again.
 void chooseMode(int &mode) {
     std::cout << "Please choose your play mode.\n\n";
     std::cout << "1. GOAL-BASED MODE: Complete three levels of goals to win the game.\n";
     std::cout << "2. SCORE MODE: Make the best city you can in 100 turns, or 25 game-years.\n\n";
     std::cout << "Enter the number of the mode you'd like to play: ";
     mode = clampToInt(readNumber() - 1LL);
-    while (mode > 1 || mode < 0) {
+    while (mode != goalBasedMode && mode != scoreMode) {
         std::cout << "Please enter the number of the mode you'd like to play: ";
         mode = clampToInt(readNumber() - 1LL);
     }
@@ -49,63 +49,49 @@ void printGameOverview() {
 }
 
 void printTurnHeader(int turns, int season, int year) {
-    const char *const seasonNames[4] = {"SPRING, YEAR ", "SUMMER, YEAR ", "AUTUMN, YEAR ",
-                                        "WINTER, YEAR "};
+    // From spring to winter.
+    const char *const seasonNames[] = {"SPRING, YEAR ", "SUMMER, YEAR ", "AUTUMN, YEAR ",
+                                       "WINTER, YEAR "};
     std::cout << "\n>>TURN " << turns + 1LL << " : " << seasonNames[season] << year << "\n\n";
 }
 
-// Goal-based mode names the size by the goal level, score mode by the people.
 void printNewsHeader(int mode, int goalLevel, int people, const std::string &cityName) {
-    int size = 0;
-    if (mode == 0)
-        size = goalLevel <= 3 ? goalLevel - 1 : 3;
-    else
-        size = sizeByPeople(people);
-    const char *const sizeNames[4] = {"", " VILLAGE", " TOWN", " CITY"};
+    const int size = mode == goalBasedMode ? sizeByGoalLevel(goalLevel) : sizeByPeople(people);
     std::cout << ">NEWS OF ";
-    if (size <= 0)
-        std::cout << "NEW SETTLEMENT";
+    if (size == newSettlement)
+        std::cout << settlementSizes[size].title;
     else
-        std::cout << cityName << sizeNames[size];
+        std::cout << cityName << ' ' << settlementSizes[size].title;
     std::cout << "\n\n";
 }
 
 void printSeasonNews(int season) {
     switch (season) {
-    case 0:
+    case spring:
         std::cout << "A new year has begun.\n";
         std::cout << "The season is spring. It is the time to plant crops.\n";
         break;
-    case 1:
+    case summer:
         std::cout << "The season is summer. Game is plentiful in the forests.\n";
         break;
-    case 2:
+    case autumn:
         std::cout << "The season is autumn. It is the time to prepare for winter.\n";
         break;
-    default:
+    default: // winter
         std::cout << "The season is winter. Game is scarce in the forests.\n";
         break;
     }
 }
 
-// Score mode promotes the settlement once at each size; all those due come in
-// one turn, village first.
+// Score mode promotes the settlement once at each size, element 0 the
+// village; all those due come in one turn, village first.
 void scorePromotions(int people, bool (&scoreTownSize)[3], std::string &cityName) {
-    if (people > sizeThresholds[0] && !scoreTownSize[0]) {
-        std::cout << "Your settlement is now a village!\n";
-        std::cout << "Please name your village: ";
-        // readName always yields a word: at end of input the game is over.
-        cityName = readName();
-        discardChar();
-        scoreTownSize[0] = true;
-    }
-    if (people > sizeThresholds[1] && !scoreTownSize[1]) {
-        std::cout << "Your village is now a town!\n";
-        scoreTownSize[1] = true;
-    }
-    if (people > sizeThresholds[2] && !scoreTownSize[2]) {
-        std::cout << "Your town is now a city!\n";
-        scoreTownSize[2] = true;
+    for (int size = village; size <= city; ++size) {
+        bool &promoted = scoreTownSize[size - village];
+        if (sizeByPeople(people) >= size && !promoted) {
+            settlementGrows(scoreMode, size, cityName);
+            promoted = true;
+        }
     }
 }
 
@@ -157,8 +143,8 @@ void printCommandMenu() {
 void advanceCalendar(int &turns, int &season, int &year) {
     ++turns;
     ++season;
-    if (season > 3) {
-        season = 0;
+    if (season > winter) {
+        season = spring;
         ++year;
     }
 }
@@ -224,8 +210,8 @@ int main() {
     bool scoreTownSize[3] = {false, false, false};
     std::string goalDescription;
     std::string cityName;
-    int season = 0;
-    int mode = 0;
+    int season = spring;
+    int mode = goalBasedMode;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     printBanner();
@@ -237,10 +223,11 @@ int main() {
 
     do {
         command = ' ';
+        tellTurn(turns + 1);
         printTurnHeader(turns, season, year);
         printNewsHeader(mode, goalLevel, people, cityName);
         printSeasonNews(season);
-        if (mode == 1)
+        if (mode == scoreMode)
             scorePromotions(people, scoreTownSize, cityName);
         if (turns > 0) {
             doPlantCounter(plantCounter, peopleFarm, toolLevel, landFood, resFood, landClear);
@@ -250,7 +237,7 @@ int main() {
                       noFoodTurns);
         }
         getAvailablePeople(people, peopleExplore, peopleFarm, available);
-        if (mode == 0)
+        if (mode == goalBasedMode)
             showGoal(goalNum, goalLevel, goalDescription, goal, cityName, people, landTotal,
                      toolLevel, resCrystal, landFood);
         else
@@ -328,6 +315,7 @@ int main() {
     if (turnsLeft == 0)
         printFinalScoreReport(people, landHouses, landTotal, resFood, resWood, resOre, resCrystal,
                               toolLevel, score);
+    tellResult(mode, turns, people, score, goalLevel, cityName);
     pressAnyKey();
     return 0;
 }

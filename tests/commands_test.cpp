@@ -239,7 +239,7 @@ TEST(Experiment, RefusalsChangeNothing) {
 // ---- hunt
 
 struct Hunters {
-    int forest = 12, food = 100, available = 6, season = 0;
+    int forest = 12, food = 100, available = 6, season = spring;
     std::string run(const std::string &typed) {
         Console console(typed);
         hunt(forest, 1, food, available, season);
@@ -268,9 +268,10 @@ TEST(Hunt, TheSeasonSetsTheFoodPerHunter) {
         int forest, season;
         const char *range;
     } const cases[] = {
-        {12, 0, "between 6 and 12 "}, {12, 1, "between 12 and 18 "}, {12, 2, "between 6 and 12 "},
-        {12, 3, "between 0 and 12 "}, {7, 1, "between 7 and 10 "},   {7, 0, "between 3 and 7 "},
-        {0, 1, "between 0 and 0 "},
+        {12, spring, "between 6 and 12 "}, {12, summer, "between 12 and 18 "},
+        {12, autumn, "between 6 and 12 "}, {12, winter, "between 0 and 12 "},
+        {7, summer, "between 7 and 10 "},  {7, spring, "between 3 and 7 "},
+        {0, summer, "between 0 and 0 "},
     };
     for (const auto &c : cases) {
         Hunters h;
@@ -286,8 +287,9 @@ TEST(Hunt, TheDrawSpansTheRangeFromEndToEnd) {
     const struct {
         int forest, season, hunters, width, draw, food;
     } cases[] = {
-        {12, 3, 1, 13, 0, 0}, {12, 3, 1, 13, 12, 12}, {12, 1, 2, 13, 0, 24}, {12, 1, 2, 13, 12, 36},
-        {1, 1, 1, 1, 0, 1},   {7, 0, 3, 13, 0, 9},    {7, 0, 3, 13, 12, 21},
+        {12, winter, 1, 13, 0, 0},   {12, winter, 1, 13, 12, 12}, {12, summer, 2, 13, 0, 24},
+        {12, summer, 2, 13, 12, 36}, {1, summer, 1, 1, 0, 1},     {7, spring, 3, 13, 0, 9},
+        {7, spring, 3, 13, 12, 21},
     };
     for (const auto &c : cases) {
         seedWhere([&] { return std::rand() % c.width == c.draw; });
@@ -329,7 +331,7 @@ TEST(Hunt, RefusalsChangeNothingAndDrawNothing) {
     Hunters big;
     big.forest = INT_MAX;
     big.available = INT_MAX;
-    big.season = 1;
+    big.season = summer;
     EXPECT_NE(big.run("2147483647 y")
                   .find("Commit 2147483647 workers to this task for "
                         "4611686014132420609 to 6917529020124889090 food?"),
@@ -409,7 +411,7 @@ TEST(Mine, RefusalsChangeNothingAndDrawNothing) {
 // ---- plant
 
 struct Farmers {
-    int clear = 10, crops = 0, tools = 1, available = 6, counter = 0, farm = 0, season = 0;
+    int clear = 10, crops = 0, tools = 1, available = 6, counter = 0, farm = 0, season = spring;
     std::string run(const std::string &typed) {
         Console console(typed);
         plant(clear, crops, tools, available, counter, farm, season);
@@ -452,14 +454,14 @@ TEST(Plant, RefusalsChangeNothing) {
         const char *typed;
         const char *last;
     } const cases[] = {
-        {1, 0, 10, 6, "1 y", "Crops can only be planted in the spring."},
-        {3, 2, 10, 6, "1 y", "Crops can only be planted in the spring."},
-        {0, 2, 10, 6, "1 y", "The planting has already begun."},
-        {0, 0, 10, 3, "1 y", "Insufficient resources."},
-        {0, 0, 0, 6, "1 y", "Insufficient resources."},
-        {0, 0, 10, 8, "3 y", "Insufficient resources."},
-        {0, 0, 10, 8, "0 y", "The planting order has been canceled."},
-        {0, 0, 10, 8, "2 n", "The planting order has been canceled."},
+        {summer, 0, 10, 6, "1 y", "Crops can only be planted in the spring."},
+        {winter, 2, 10, 6, "1 y", "Crops can only be planted in the spring."},
+        {spring, 2, 10, 6, "1 y", "The planting has already begun."},
+        {spring, 0, 10, 3, "1 y", "Insufficient resources."},
+        {spring, 0, 0, 6, "1 y", "Insufficient resources."},
+        {spring, 0, 10, 8, "3 y", "Insufficient resources."},
+        {spring, 0, 10, 8, "0 y", "The planting order has been canceled."},
+        {spring, 0, 10, 8, "2 n", "The planting order has been canceled."},
     };
     for (const auto &c : cases) {
         Farmers f;
@@ -474,9 +476,9 @@ TEST(Plant, RefusalsChangeNothing) {
         EXPECT_EQ(f.crops + f.farm, 0);
         EXPECT_EQ(f.counter, c.counter);
     }
-    Farmers summer;
-    summer.season = 1;
-    EXPECT_EQ(summer.run(""), "\nPLANT\n\nCrops can only be planted in the spring.\n");
+    Farmers inSummer;
+    inSummer.season = summer;
+    EXPECT_EQ(inSummer.run(""), "\nPLANT\n\nCrops can only be planted in the spring.\n");
 }
 
 // ---- survey

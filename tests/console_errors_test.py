@@ -10,10 +10,12 @@ Usage: console_errors_test.py GAME FIXED_CLOCK_LIBRARY GOAL_GAME_SCRIPT
 """
 import errno
 import os
+import resource
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 
 # No compiled copy of the shared module is left in the source tree.
 sys.dont_write_bytecode = True
@@ -145,47 +147,61 @@ def read_errors():
             os.close(fd)
 
 
-def play_measured(typed):
-    """The game's output, status and peak memory in KiB, fed through a pipe.
-    GNU time measures the game: a child forked from this test would count the
-    test's own memory, the long input with it, as its peak."""
-    with tempfile.NamedTemporaryFile() as report:
-        timed = ["/usr/bin/time", "-f", "%M", "-o", report.name]
-        game = subprocess.Popen(timed + game_command(CLOCK_LIBRARY, GAME),
-                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=ENV)
-        try:
-            output, _ = game.communicate(typed, timeout=LIMIT)
-        except subprocess.TimeoutExpired:
-            game.kill()
-            game.communicate()
-            return b"", None, 0
-        memory = report.read().split()
-    return output, game.returncode, int(memory[-1]) if memory else 0
+def play_measured(script):
+    """The game's output, status and peak memory in KiB, its input the file
+    given. The system counts as a child's peak the memory of the process it
+    was started from, as it stood when the game took its place: this test's
+    own, which it keeps small by never holding a long input itself."""
+    with open(script, "rb") as typed:
+        game = subprocess.Popen(game_command(CLOCK_LIBRARY, GAME), stdin=typed,
+                                stdout=subprocess.PIPE, env=ENV)
+    hang = threading.Timer(LIMIT, game.kill)
+    hang.start()
+    try:
+        output = game.stdout.read()
+        _, status, usage = os.wait4(game.pid, 0)
+    finally:
+        hang.cancel()
+        game.stdout.close()
+    # Waited for here, with its usage: Popen is told, so as not to wait again.
+    game.returncode = os.waitstatus_to_exitcode(status)
+    return output, game.returncode, usage.ru_maxrss
+
+
+def named_script(length):
+    """The goal-based game's script in a file, its village named with that
+    many letters a, written a block at a time."""
+    with open(GOAL_GAME, "rb") as f:
+        script = f.read()
+    assert b"\nriverbend\n" in script, "the script no longer names its village riverbend"
+    before, after = script.split(b"\nriverbend\n", 1)
+    named = tempfile.NamedTemporaryFile()
+    named.write(before + b"\n")
+    for done in range(0, length, 1 << 20):
+        named.write(b"a" * min(1 << 20, length - done))
+    named.write(b"\n" + after)
+    named.flush()
+    return named
 
 
 def long_names():
     """The goal-based game names its village: a name of up to 1,000 bytes is
     kept whole, a longer one plays exactly as its first 1,000 bytes."""
-    with open(GOAL_GAME, "rb") as f:
-        script = f.read()
-    assert b"\nriverbend\n" in script, "the script no longer names its village riverbend"
-
-    def named(name):
-        return script.replace(b"\nriverbend\n", b"\n" + name + b"\n", 1)
-
-    kept = b"a" * 1000
-    expected, status, base_memory = play_measured(named(kept))
+    with named_script(1000) as script:
+        expected, status, base_memory = play_measured(script.name)
     check(status == 0 and expected.endswith(ENDED), "a 1,000-byte name: status %s" % status)
-    check(b">NEWS OF " + kept.upper() + b" VILLAGE\n" in expected,
+    check(b">NEWS OF " + b"A" * 1000 + b" VILLAGE\n" in expected,
           "a 1,000-byte name is not shown whole in the news")
     for length in (1001, 100 * 1000 * 1000):
-        output, status, memory = play_measured(named(b"a" * length))
+        with named_script(length) as script:
+            output, status, memory = play_measured(script.name)
         what = "a name of %d bytes" % length
         check(status == 0, "%s: status %s" % (what, status))
         check(output == expected, "%s: output differs from the kept name's game (%d bytes, not "
               "%d)" % (what, len(output), len(expected)))
-        print("%s: peak memory %d KiB, %d KiB with the 1,000-byte name" % (
-            what, memory, base_memory))
+        print("%s: peak memory %d KiB, %d KiB with the 1,000-byte name (this test's own: %d "
+              "KiB)" % (what, memory, base_memory,
+                        resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
         # A name kept whole would take its 100 MB at least.
         check(memory - base_memory < 16 * 1024, "%s: peak memory %d KiB, %d KiB more" % (
             what, memory, memory - base_memory))

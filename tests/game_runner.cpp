@@ -36,7 +36,7 @@ std::vector<std::string> gameEnvironment(long clockSeconds) {
     return settings;
 }
 
-pid_t startGame(long clockSeconds, int &toGame, int &fromGame) {
+pid_t startGame(long clockSeconds, const std::string &game, int &toGame, int &fromGame) {
     // Games run from several threads at once, and a child forked from a
     // threaded process may make only async-signal-safe calls until it execs:
     // its arguments and environment are made here, before the fork.
@@ -47,8 +47,8 @@ pid_t startGame(long clockSeconds, int &toGame, int &fromGame) {
     envp.push_back(nullptr);
     char launcher[] = SOURCE_DIR "/tests/with_fixed_clock.sh";
     char library[] = FIXED_CLOCK;
-    char game[] = TARNHOLD_BINARY;
-    char *const argv[] = {launcher, library, game, nullptr};
+    std::string gamePath = game;
+    char *const argv[] = {launcher, library, gamePath.data(), nullptr};
     signal(SIGPIPE, SIG_IGN);
 
     int in[2], out[2];
@@ -154,12 +154,13 @@ bool endsAtPrompt(const std::string &output) {
     return !promptAtEnd(output).empty();
 }
 
-GameRun runGame(const std::string &input, long clockSeconds, double timeLimit) {
+GameRun runGame(const std::string &input, long clockSeconds, double timeLimit,
+                const std::string &game) {
     GameRun run;
     run.timeLimit = timeLimit;
     int toGame = -1, fromGame = -1;
     const double start = now();
-    const pid_t pid = startGame(clockSeconds, toGame, fromGame);
+    const pid_t pid = startGame(clockSeconds, game, toGame, fromGame);
     if (pid < 0)
         return run;
     std::string::size_type written = 0;
@@ -206,7 +207,7 @@ GameRun runGame(const std::string &input, long clockSeconds, double timeLimit) {
 }
 
 LiveGame::LiveGame(long clockSeconds) {
-    pid_ = startGame(clockSeconds, toGame_, fromGame_);
+    pid_ = startGame(clockSeconds, gameBinary, toGame_, fromGame_);
 }
 
 LiveGame::~LiveGame() {

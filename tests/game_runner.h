@@ -10,6 +10,9 @@
 
 constexpr long defaultClock = FIXED_CLOCK_DEFAULT;
 
+// The game as built, which every test plays unless it names another build.
+constexpr const char *gameBinary = TARNHOLD_BINARY;
+
 // How long a game may take before it counts as hung. Every game here ends in
 // a fraction of a second; the limit is far above that so that only a real
 // hang reaches it, even on a busy machine or under the sanitizers.
@@ -27,7 +30,7 @@ std::string hangMessage(const GameRun &run);
 
 // Feeds the whole input at once, closes it, and collects everything printed.
 GameRun runGame(const std::string &input, long clockSeconds = defaultClock,
-                double timeLimit = hangLimit());
+                double timeLimit = hangLimit(), const std::string &game = gameBinary);
 
 // A game on the other end of two pipes, answered prompt by prompt, as an
 // agent or a script would play it.

@@ -179,10 +179,10 @@ TEST(ScoreMode, AHundredPeopleMakeAVillageThatIsNamedAsTyped) {
 }
 
 TEST(GoalMode, AReachedGoalFoundsAVillageNamedInCapitals) {
-    const long clock = clockForFirstGoal(3);
+    const long clock = clockForFirstGoal(toolGoal);
     const BotGame game = playBot(1, clock, 60, "Level 2: Your goal is");
     const std::string &out = game.transcript;
-    EXPECT_NE(out.find("Level 1: Your goal is" + goalText(3, 1) + ".\n"), std::string::npos);
+    EXPECT_NE(out.find("Level 1: Your goal is" + goalText(toolGoal, 1) + ".\n"), std::string::npos);
     const auto reached = out.find("\n>GOAL\n\nYou've reached the goal! Congratulations! Try the "
                                   "next level.\nYour settlement is now a village!\nPlease name "
                                   "your village: ");

@@ -40,10 +40,10 @@ TEST(GoalCheck, EachGoalIsMetAtTheAmountItsTextNames) {
         {" to acquire (\\d+) crystal", &Holdings::crystal},
         {" to plant (\\d+) land areas of crops simultaneously", &Holdings::crops},
     };
-    for (int goalNum = 1; goalNum <= 5; ++goalNum) {
-        const auto &kind = kinds[goalNum - 1];
+    for (int goalNum = populationGoal; goalNum <= cropsGoal; ++goalNum) {
+        const auto &kind = kinds[goalNum - populationGoal];
         int before = 0;
-        for (int goalLevel = 1; goalLevel <= 3; ++goalLevel) {
+        for (int goalLevel = 1; goalLevel <= highestGoalLevel; ++goalLevel) {
             const std::string text = describe(goalNum, goalLevel);
             const std::string what = std::to_string(goalNum) + "/" + std::to_string(goalLevel);
             std::smatch m;
@@ -62,9 +62,9 @@ TEST(GoalCheck, EachGoalIsMetAtTheAmountItsTextNames) {
 
 TEST(GoalCheck, FreePlayIsNeverMetAndAMetGoalStaysMet) {
     Holdings plenty{1000, 1000, 10, 1000, 1000};
-    EXPECT_FALSE(met(6, 4, plenty));
+    EXPECT_FALSE(met(freePlay, freePlayLevel, plenty));
     bool goal = true;
-    goalCheck(1, 1, goal, 0, 0, 0, 0, 0);
+    goalCheck(populationGoal, 1, goal, 0, 0, 0, 0, 0);
     EXPECT_TRUE(goal);
 }
 
@@ -84,11 +84,10 @@ TEST(SetGoal, DrawsTheFirstGoalSilently) {
 }
 
 TEST(SetGoal, TheFirstReachedGoalFoundsAVillageNamedInCapitals) {
-    int goalNum = 1, goalLevel = 1;
+    int goalNum = populationGoal, goalLevel = 1;
     bool goal = true;
     std::string description, name;
-    // The next goal drawn is of the fourth kind, crystal in store.
-    seedWhere([] { return std::rand() % 5 + 1 == 4; });
+    seedWhere([] { return std::rand() % 5 + 1 == crystalGoal; });
     Console console("\n riverBend-2 hills\nz");
     setGoal(goalNum, goalLevel, description, goal, name);
     EXPECT_EQ(console.output(), "You've reached the goal! Congratulations! Try the next level.\n"
@@ -98,12 +97,12 @@ TEST(SetGoal, TheFirstReachedGoalFoundsAVillageNamedInCapitals) {
     EXPECT_EQ(console.unread(), "hills\nz");
     EXPECT_EQ(goalLevel, 2);
     EXPECT_FALSE(goal);
-    EXPECT_EQ(goalNum, 4);
-    EXPECT_EQ(description, describe(4, 2));
+    EXPECT_EQ(goalNum, crystalGoal);
+    EXPECT_EQ(description, describe(crystalGoal, 2));
 }
 
 TEST(SetGoal, TheSecondMakesATownAndTheThirdACityInFreePlay) {
-    int goalNum = 2, goalLevel = 2;
+    int goalNum = landGoal, goalLevel = 2;
     bool goal = true;
     std::string description, name = "RIVERBEND";
     {
@@ -122,8 +121,8 @@ TEST(SetGoal, TheSecondMakesATownAndTheThirdACityInFreePlay) {
                                     "Your town is now a city!\n"
                                     "You are now in free play mode.\n");
     }
-    EXPECT_EQ(goalNum, 6);
-    EXPECT_EQ(goalLevel, 4);
+    EXPECT_EQ(goalNum, freePlay);
+    EXPECT_EQ(goalLevel, freePlayLevel);
     EXPECT_EQ(description, " to create the best city possible");
     EXPECT_EQ(name, "RIVERBEND");
     {
@@ -131,14 +130,49 @@ TEST(SetGoal, TheSecondMakesATownAndTheThirdACityInFreePlay) {
         setGoal(goalNum, goalLevel, description, goal, name);
         EXPECT_EQ(console.output(), "");
     }
-    EXPECT_EQ(goalLevel, 4);
+    EXPECT_EQ(goalLevel, freePlayLevel);
 }
 
 TEST(Size, ASettlementOfMoreThan99IsAVillage199ATown399ACity) {
-    const int cases[][2] = {{-5, 0},  {0, 0},   {99, 0},  {100, 1},    {199, 1},
-                            {200, 2}, {399, 2}, {400, 3}, {INT_MAX, 3}};
+    const int cases[][2] = {{-5, newSettlement}, {0, newSettlement}, {99, newSettlement},
+                            {100, village},      {199, village},     {200, town},
+                            {399, town},         {400, city},        {INT_MAX, city}};
     for (const auto &c : cases)
         EXPECT_EQ(sizeByPeople(c[0]), c[1]) << c[0];
+}
+
+TEST(Size, EachGoalLevelReachedGrowsTheSettlementAndFreePlayIsACity) {
+    const int cases[][2] = {{1, newSettlement}, {2, village}, {3, town}, {freePlayLevel, city}};
+    for (const auto &c : cases)
+        EXPECT_EQ(sizeByGoalLevel(c[0]), c[1]) << c[0];
+}
+
+// The news of growing is the same in both modes; a new village is named, as
+// typed in score mode and in capitals in goal-based mode, each asked once.
+TEST(SettlementGrows, TellsTheNewSizeAndNamesAVillageAsEachModeKeepsIt) {
+    const std::string named = "Your settlement is now a village!\nPlease name your village: ";
+    const struct {
+        int mode, size;
+        std::string output, name;
+    } cases[] = {
+        {scoreMode, village, named, "riverBend-2"},
+        {goalBasedMode, village, named, "RIVERBEND-2"},
+        {scoreMode, town, "Your village is now a town!\n", "old"},
+        {goalBasedMode, town, "Your village is now a town!\n", "old"},
+        {scoreMode, city, "Your town is now a city!\n", "old"},
+        {goalBasedMode, city, "Your town is now a city!\n", "old"},
+    };
+    for (const auto &c : cases) {
+        std::string name = "old";
+        Console console("\n riverBend-2 hills\nz");
+        settlementGrows(c.mode, c.size, name);
+        const std::string what =
+            "mode " + std::to_string(c.mode) + ", size " + std::to_string(c.size);
+        EXPECT_EQ(console.output(), c.output) << what;
+        EXPECT_EQ(name, c.name) << what;
+        EXPECT_EQ(console.unread(), c.size == village ? "hills\nz" : "\n riverBend-2 hills\nz")
+            << what;
+    }
 }
 
 int scoreOf(int people, int houses, int land, int food, int wood, int ore, int crystal, int tools) {

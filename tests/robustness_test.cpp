@@ -1,6 +1,7 @@
 // No input may crash the game, hang it, leave it prompting after the input
 // has ended, or drive a count of workers, land, people or goods below zero.
 #include "bot.h"
+#include "game.h"
 #include "game_runner.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ struct Script {
 };
 
 std::vector<Script> longScripts() {
-    const long goalClock = clockForFirstGoal(3);
+    const long goalClock = clockForFirstGoal(toolGoal);
     std::vector<Script> scripts = {
         {playBot(1, goalClock, 30, "", "riverbend", 8), goalClock},
         {playBot(2, defaultClock, 100, "", "riverbend", 2), defaultClock}};
@@ -170,8 +171,9 @@ std::vector<GameRun> runAll(const std::vector<Cut> &cuts) {
     for (std::size_t i = 0; i < cuts.size(); i += 2) {
         std::vector<std::future<GameRun>> pair;
         for (std::size_t j = i; j < std::min(i + 2, cuts.size()); ++j)
-            pair.push_back(std::async(std::launch::async, runGame, cuts[j].input,
-                                      cuts[j].script->clock, hangLimit()));
+            pair.push_back(std::async(std::launch::async, [&cut = cuts[j]] {
+                return runGame(cut.input, cut.script->clock);
+            }));
         for (auto &run : pair)
             runs.push_back(run.get());
     }

@@ -32,6 +32,9 @@
   Module.tarnholdKey = async function () {};
   // No keys to show: the answers are all typed.
   Module.tarnholdAsking = function () {};
+  // No turns to jump to and no list of games: the output is all there is.
+  Module.tarnholdTurn = function () {};
+  Module.tarnholdResult = function () {};
   // Node ends once nothing is left to do, with status 0.
   Module.tarnholdEnded = function () {};
 })();

@@ -413,13 +413,17 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       }),
       // The game is over; it makes no call after this.
       tarnholdEnded: guarded(game, () => gameOver(game)),
-      // A turn begins, the first is 1.
+      // A turn begins, the first 1: what the game printed before has been
+      // written, the turn's header not.
       tarnholdTurn: (turn) => {
         game.turn = turn;
       },
-      // How the game ended, said before its last key: the mode (0 goals,
-      // 1 score), the turns played, the people left, the score, the goal
-      // level, and the settlement's name as bytes.
+      // The game is over, its last news or report written and the last key
+      // not yet asked for (never said when the input ends in mid-game): the
+      // mode (0 goal-based, 1 score), the turns played, the people left, the
+      // score as last computed (a finished score game's final score), the
+      // goal level, and the settlement's name, a copy of its bytes, which
+      // may be any (none before it is named).
       tarnholdResult: (mode, turns, people, score, goalLevel, name) => {
         game.result = { mode, turns, people, score, goalLevel, name: new TextDecoder().decode(name) };
       },

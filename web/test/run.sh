@@ -10,7 +10,8 @@
 # WebKitWebDriver with WebKitGTK's MiniBrowser, which needs a display, so
 # that Xvfb (xvfb) is started for it. An engine not installed is said and
 # left out, and with none the run exits 77, which CTest counts as skipped;
-# with CI=true either is a failure, as is a missing native game.
+# with CI=true either is a failure, as is a missing native game or a node
+# module not installed (npm ci --prefix web installs them).
 # Usage: run.sh SITE_DIR NODE_GAME NATIVE_GAME
 set -euo pipefail
 site=$(realpath "$1") node_game=$(realpath "$2") native_game=$3
@@ -29,9 +30,14 @@ cannot() {
 
 # The native game, whose first turn the page must show byte for byte.
 [ -x "$native_game" ] || cannot "no native game at $native_game to compare the page with"
-if [ ! -d "$web/node_modules/puppeteer-core" ] || [ ! -d "$web/node_modules/selenium-webdriver" ]; then
-    npm ci --prefix "$web" --no-audit --no-fund --loglevel=error
-fi
+# The node modules the tests drive the engines with, installed beforehand: a
+# test fetches nothing.
+absent=()
+for module in puppeteer-core selenium-webdriver axe-core; do
+    [ -d "$web/node_modules/$module" ] || absent+=("$module")
+done
+[ ${#absent[@]} -eq 0 ] ||
+    cannot "the node modules ${absent[*]} are not installed: npm ci --prefix web"
 
 export SITE_DIR=$site NODE_GAME=$node_game NATIVE_GAME=$native_game
 export CHROMIUM=${CHROMIUM:-/usr/bin/chromium} FIREFOX=${FIREFOX:-/usr/bin/firefox-esr}
