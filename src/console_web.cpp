@@ -3,9 +3,8 @@
 // press, on the module.
 //
 // The bridge: the calls the game makes to its host, each a function on the
-// module (the page's own below, Module.tarnhold...), are listed once, with
-// their contracts, in web/session.js, which answers them in the page;
-// web/node_host.js answers them under node.
+// module, are listed once, with their contracts, in web/session.js, which
+// answers them in the page; web/node_host.js answers them under node.
 #include "console_platform.h"
 
 #include <cerrno>
