@@ -15,12 +15,15 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { download, launchEngine, serveSite } from './engine.mjs';
 import {
   answered, asked, clockSeconds, endInput, endedText, prompts, state, submitAndWait, toCommandPrompt, toLastKey,
   transcript, until, waitFor,
 } from './game.mjs';
 
+const here = dirname(fileURLToPath(import.meta.url));
 let site;
 const portrait = { width: 360, height: 740, isMobile: true, hasTouch: true };
 const landscape = { width: 740, height: 360, isMobile: true, hasTouch: true, isLandscape: true };
@@ -29,7 +32,9 @@ const desktop = { width: 900, height: 700 };
 let engine;
 
 before(async () => {
-  site = await serveSite(process.env.SITE_DIR);
+  // The page's own modules too, from their sources, for what a game is too
+  // short to ask.
+  site = await serveSite({ '/site/': process.env.SITE_DIR, '/source/': join(here, '..') });
   engine = await launchEngine('chromium');
 });
 
@@ -125,8 +130,15 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
   ];
   for (const [answer, kind, keys, inputMode, hint] of told) {
     await page.evaluate(async (told) => {
-      const { showAnswerKeys } = await import('./keys.js');
-      showAnswerKeys(told, document.getElementById('line'), document.getElementById('hint'));
+      const { showAnswerKeys } = await import('/source/keys.js');
+      const { createAnswerLine } = await import('/source/answer.js');
+      const line = createAnswerLine({
+        line: document.getElementById('line'),
+        description: document.getElementById('line-question'),
+        store: () => null,
+        folder: '/site/',
+      });
+      showAnswerKeys(told, line, document.getElementById('hint'));
     }, answer);
     assert.equal(await asked(tab), kind);
     assert.equal(await shownKeys(page), keys, kind);
