@@ -7,7 +7,7 @@
 // Two keys say again what matters most; on a touch screen the Figures
 // button says the figures.
 
-import { lastTable } from './transcript.js';
+import { lastTable, tableRow } from './transcript.js';
 
 // The keys: Alt with a letter no command uses, nor the browsers' menus, nor
 // a screen reader. Matched by the key's place, as Option with a letter
@@ -21,9 +21,15 @@ export const spoken = {
   ended: 'The game has ended.',
   again: 'Play again, the next button, starts a new game.',
   noFigures: 'No figures yet.',
+  figuresNow: (turn) => `The figures now, turn ${turn}:`,
+  figuresNowNoTurn: 'The figures now:',
+  lastFigures: (turn) => `The last overview, from turn ${turn}:`,
+  lastFiguresNoTurn: 'The last overview:',
 };
 
-// The page's help about the keys, said before the transcript.
+// The page's help about the keys, written before the transcript, and said
+// with the first message after the page loads, ahead of it: a player who
+// reads the page in focus mode hears only what is said.
 export const listeningHelp = `${listeningKeys.question.name} says the question again; ` +
   `${listeningKeys.figures.name} says the last figures.`;
 
@@ -38,11 +44,13 @@ export function replyText(text) {
 }
 
 // The final lines of a finished game: its last paragraphs with words in
-// them, enough for the verdict and the prompt for the last key.
+// them, enough for the verdict; not the game's last line, the prompt for
+// its last key, which asks for nothing once the game has ended.
 const finalParagraphs = 3;
 
 export function finalLines(text) {
-  const paragraphs = text.split(/\n\s*\n/).map(replyText).filter((paragraph) => paragraph !== '');
+  const before = text.slice(0, text.trimEnd().lastIndexOf('\n') + 1);
+  const paragraphs = before.split(/\n\s*\n/).map(replyText).filter((paragraph) => paragraph !== '');
   return paragraphs.slice(-finalParagraphs).join('\n');
 }
 
@@ -54,6 +62,41 @@ export function figuresText(rows) {
       .filter((cell) => cell !== '').join(', '))
     .filter((row) => row !== '')
     .join('\n');
+}
+
+// Which figures the last table holds: the turn in which the game drew it,
+// and whether the player has answered since (until then they are the
+// figures now). Told the game's output, in play or replayed, with the turn
+// the game is in as it writes it.
+export function createFiguresWatch() {
+  let open = '';
+  let turn = null;
+  let current = false;
+  return {
+    output(text, turnNow) {
+      const lines = (open + text).split('\n');
+      open = lines.pop();
+      if (lines.some(tableRow)) {
+        turn = turnNow;
+        current = true;
+      }
+    },
+    // An answer was given, or the game was brought back, whose answers
+    // since its last table are not told here.
+    answered() {
+      current = false;
+    },
+    // What is said before the figures.
+    heading() {
+      if (turn === null) {
+        return '';
+      }
+      if (current) {
+        return turn > 0 ? spoken.figuresNow(turn) : spoken.figuresNowNoTurn;
+      }
+      return turn > 0 ? spoken.lastFigures(turn) : spoken.lastFiguresNoTurn;
+    },
+  };
 }
 
 // The cells of the last table in the transcript, a list a row.
@@ -89,9 +132,10 @@ export function boundReply(text) {
 }
 
 // Sets up the announcer: the live region, the help about its keys, the
-// answer line (answer.js), the Figures button and the transcript. Returns the
-// calls the page makes as the game goes.
-export function setUpAnnouncer({ region, help, answer, figures, transcriptElement }) {
+// answer line (answer.js), the Figures button, the transcript, and turn(),
+// the turn the game is in. Returns the calls the page makes as the game
+// goes.
+export function setUpAnnouncer({ region, help, answer, figures, transcriptElement, turn }) {
   help.textContent = listeningHelp;
   answer.shortcuts(`${listeningKeys.question.name} ${listeningKeys.figures.name}`);
   let reply = '';
@@ -99,15 +143,42 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
   let last = '';
   // Said before the next message: that a game was brought back.
   let preface = '';
+  // The keys are told once a page, with its first message.
+  let keysTold = false;
+  // Whether the game's last question was said with the reply before it (a
+  // game brought back says only its question).
+  let replySaid = false;
+  let watch = createFiguresWatch();
+
+  // A reader drops what a live region says while the page still loads
+  // (Orca takes up a page's live regions afresh once it has loaded): the
+  // message waits until then.
+  let loaded = document.readyState === 'complete';
+  let held = null;
+  if (!loaded) {
+    window.addEventListener('load', () => setTimeout(() => {
+      loaded = true;
+      if (held !== null) {
+        region.replaceChildren(held);
+        held = null;
+      }
+    }), { once: true });
+  }
 
   // Each message is a new paragraph in place of the last, so that every
   // reader hears it as an addition, once, even when it is the same words.
   function say(text) {
     last = text;
     const message = document.createElement('p');
-    message.textContent = [preface, text].filter((part) => part !== '').join('\n');
+    const keys = keysTold ? '' : listeningHelp;
+    keysTold = true;
+    message.textContent = [preface, keys, text].filter((part) => part !== '').join('\n');
     preface = '';
-    region.replaceChildren(message);
+    if (loaded) {
+      region.replaceChildren(message);
+    } else {
+      held = message;
+    }
   }
 
   // The answer line is described by the question only while the focus is
@@ -118,9 +189,11 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
   }
   answer.element.addEventListener('blur', describe);
 
+  // The figures, after what they are: the figures now, or the last
+  // overview and its turn.
   function sayFigures() {
     const text = figuresText(lastTableCells(transcriptElement));
-    say(text === '' ? spoken.noFigures : text);
+    say(text === '' ? spoken.noFigures : [watch.heading(), text].filter((part) => part !== '').join('\n'));
   }
 
   window.addEventListener('keydown', (event) => {
@@ -153,6 +226,9 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
       question = '';
       last = '';
       preface = '';
+      replySaid = false;
+      watch = createFiguresWatch();
+      held = null;
       region.replaceChildren();
       describe();
     },
@@ -170,10 +246,25 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
     },
     // Output of the game as it is played (not of a replay).
     output(text) {
+      watch.output(text, turn());
       reply += text;
       if (reply.length > 2 * longestReply) {
         reply = boundReply(reply);
       }
+    },
+    // Output of a game being brought back: not said, but its figures are
+    // the last the player saw.
+    replayed(text) {
+      watch.output(text, turn());
+    },
+    // The game was brought back: the answers given since its last figures
+    // are not told here.
+    broughtBack() {
+      watch.answered();
+    },
+    // The player's line has gone to the game.
+    answered() {
+      watch.answered();
     },
     // The game waits for an answer: its reply since the last answer is
     // said, ending with the question it left open.
@@ -181,31 +272,37 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
       question = open.trim();
       const text = replyText(boundReply(reply));
       reply = '';
-      say(text === '' ? question : text);
+      replySaid = text !== '';
+      say(replySaid ? text : question);
       describe();
     },
-    // The game is over: what it wrote last, that it ended, and how to play
-    // again. A game brought back finished says its final lines, as it says
-    // nothing of its replay.
+    // The game is over: what it wrote after the last key, if anything,
+    // that it ended, and how to play again. Its final lines were said as
+    // it asked for that key; a game brought back finished, or at its last
+    // key, says them now, as it says nothing of its replay.
     ended(final) {
-      const text = replyText(boundReply(reply)) || finalLines(final);
+      const text = replyText(boundReply(reply)) || (replySaid ? '' : finalLines(final));
       reply = '';
       question = '';
+      replySaid = false;
       say([text, spoken.ended, spoken.again].filter((part) => part !== '').join('\n'));
       describe();
     },
   };
 }
 
-// The answer line is where the keys go: when the window comes back to the
-// front, the line is given the focus anew (the page's own buttons give it
-// back themselves, controls.js), so that keys are for the line again, not
-// for a screen reader's commands.
+// The answer line is where the keys go: when the window or the page comes
+// back to the front with the focus on no element (F6 back from Firefox's
+// address bar focuses the page's root), the line is given the focus anew
+// (the page's own buttons give it back themselves, controls.js), so that
+// keys are for the line again, not for a screen reader's commands. A focus
+// the browser gives back to the line itself is left alone: given again, a
+// reader says the line and its question twice.
 export function keepAnswerFocus(answer) {
   window.addEventListener('focus', (event) => {
     const active = document.activeElement;
-    if (event.target === window && answer.shown() &&
-        (active === null || active === document.body || active === answer.element)) {
+    const onNothing = active === null || active === document.body || active === document.documentElement;
+    if (event.target === window && answer.shown() && onNothing) {
       answer.refocus();
     }
   });

@@ -110,12 +110,14 @@ export function startPage() {
     store: () => window.sessionStorage,
     folder,
   });
+  let session = null;
   const announcer = setUpAnnouncer({
     region: byId('announcer'),
     help: byId('listening'),
     answer,
     figures: byId('figures'),
     transcriptElement,
+    turn: () => session?.turn ?? 0,
   });
 
   // The service worker fetches the whole site to keep it offline: it
@@ -144,20 +146,34 @@ export function startPage() {
     announcer.notice(notice.textContent, now);
   }
 
-  let session = null;
   const view = {
     start(record) {
       clearNotice();
       transcript.clear();
       announcer.start();
-      again.hidden = true;
       retry.hidden = true;
-      form.hidden = false;
       answer.playing(session.gameId);
       if (record !== null) {
         answer.remember([...record.lines, ...record.pending]);
       }
+      // A finished game brought back asks nothing: the focus waits on the
+      // transcript for its end, not on an answer line about to hide, which a
+      // screen reader would still go to once hidden, losing the focus.
+      if (record?.ended) {
+        form.hidden = true;
+        transcriptElement.focus({ preventScroll: true });
+        return;
+      }
+      form.hidden = false;
+      // The answer line takes the focus from Play again, which hides a
+      // frame later: a screen reader that learns of the focused button gone
+      // before it learns of the new focus moves to the line without
+      // noticing, and stays in browse mode, where the keys are its own
+      // commands.
       answer.focus();
+      requestAnimationFrame(() => setTimeout(() => {
+        again.hidden = session.phase !== 'ended';
+      }));
     },
     phase(phase) {
       document.body.dataset.state = shownPhase[phase];
@@ -175,6 +191,10 @@ export function startPage() {
     },
     echo(line) {
       transcript.show(line + '\n');
+      announcer.answered();
+    },
+    replayed(text) {
+      announcer.replayed(text);
     },
     // The replay has come to where the game waits: the transcript is shown
     // as it was, at once, and not read out again.
@@ -183,6 +203,7 @@ export function startPage() {
       transcript.clear(dropped);
       transcript.show(text);
       transcript.draw();
+      announcer.broughtBack();
     },
     asked(kind) {
       showAnswerKeys(kind, answer, hint);
@@ -191,14 +212,19 @@ export function startPage() {
     // The finished game stays, and its record with it, until the player
     // chooses Play again: nothing typed ahead reaches another game, and
     // Play again does not take the focus, so that no key pressed as the
-    // game ends can start another. The focus goes to the final transcript;
-    // Play again is the next stop for Tab.
+    // game ends can start another. The focus goes to the final transcript,
+    // with the caret at its end, where a screen reader reviews it from, and
+    // from where Play again is the next stop for Tab (a reader that finds
+    // the focus at the top of a page it has loaded reads the whole page
+    // out, and takes Tab back to where it reads).
     ended() {
       announcer.ended(transcript.text());
       transcript.show('The game has ended.\n');
       form.hidden = true;
       again.hidden = false;
       transcriptElement.focus({ preventScroll: true });
+      window.getSelection().selectAllChildren(transcriptElement);
+      window.getSelection().collapseToEnd();
     },
     // The game could not start, or stopped: the page offers to load it
     // again. A kept game stays kept for that.
@@ -307,7 +333,9 @@ export function startPage() {
 
   again.addEventListener('click', (event) => {
     event.stopPropagation();
-    session.playAgain();
+    if (session.phase === 'ended') {
+      session.playAgain();
+    }
   });
 
   // Another tab has written this game's record (a duplicated tab, where

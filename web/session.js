@@ -9,6 +9,8 @@
 //   phase(phase)      the game's phase, below, has changed
 //   output(text)      the game wrote this, in play
 //   echo(line)        the player's line has gone to the game, in play
+//   replayed(text)    the game wrote this while a kept game is brought back
+//                     (not shown: its transcript is rebuilt out of sight)
 //   shown(rebuilt)    a kept game's transcript, rebuilt: { text, dropped }
 //   asked(kind)       the game waits for an answer of this kind (its name
 //                     from src/console_web.cpp), or for the last key
@@ -388,6 +390,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
         game.hash.add(text);
         if (game.phase === 'replaying') {
           game.replay.output(text);
+          view.replayed(text);
         } else {
           view.output(text);
         }

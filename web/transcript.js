@@ -53,6 +53,23 @@ function cellsOf(line) {
   return cells;
 }
 
+// Whether a line is a row of a table: it has more than one cell.
+export function tableRow(line) {
+  return cellsOf(line).length > 1;
+}
+
+// The spans that lay the text out (blocks, rows, cells, isolates) are no
+// objects of a screen reader's: to it the transcript is one text, so a
+// long one drawn at once, as a kept game comes back, reaches it as one
+// change, not as one for each of its hundreds of cells, which flood it and
+// drown what the page says next.
+function layoutSpan(className) {
+  const span = document.createElement('span');
+  span.className = className;
+  span.setAttribute('role', 'none');
+  return span;
+}
+
 // A character that sets the direction of the text after it (an override,
 // an embedding, an isolate or a mark) stands in an isolate of its own, which
 // ends its effect: a name given in the game cannot reorder the line it
@@ -68,8 +85,7 @@ function appendText(holder, text) {
   }
   for (const [at, part] of text.split(directionControls).entries()) {
     if (at % 2 === 1) {
-      const isolate = document.createElement('span');
-      isolate.className = 'isolate';
+      const isolate = layoutSpan('isolate');
       isolate.textContent = part;
       holder.appendChild(isolate);
     } else if (part !== '') {
@@ -88,8 +104,7 @@ function fillRow(holder, text) {
     const cells = cellsOf(body);
     table ||= cells.length > 1;
     for (const text of cells) {
-      const cell = document.createElement('span');
-      cell.className = 'cell';
+      const cell = layoutSpan('cell');
       appendText(cell, text);
       holder.appendChild(cell);
     }
@@ -225,8 +240,7 @@ export function createTranscript(element) {
   function blockForPiece() {
     const last = pieces[pieces.length - 1];
     if (block === null || (blockEnds >= blockLines && last?.text.endsWith('\n'))) {
-      block = document.createElement('span');
-      block.className = 'lines';
+      block = layoutSpan('lines');
       blockEnds = 0;
       element.appendChild(block);
     }
@@ -235,12 +249,9 @@ export function createTranscript(element) {
 
   function addPiece(text, row) {
     const holder = row || directionControl.test(text)
-      ? document.createElement('span')
+      ? layoutSpan(row ? 'row' : '')
       : document.createTextNode('');
     const piece = { holder, row, text: '', lineEnds: 0, block: blockForPiece() };
-    if (row) {
-      holder.className = 'row';
-    }
     setPieceText(piece, text);
     blockEnds += piece.lineEnds;
     piece.block.appendChild(holder);

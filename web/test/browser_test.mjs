@@ -15,7 +15,7 @@ import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { launchEngine, serveSite, waitUntil } from './engine.mjs';
-import { replyText } from '../announce.js';
+import { finalLines, listeningHelp, replyText, spoken } from '../announce.js';
 import {
   ahead, asked, clockSeconds, endedText, focused, inputHandled, keptRecord, lineValue, linesToLastKey, notice,
   paste, prompts, recordKeys, runNode, state, submitAndWait, submitEach, toCommandPrompt, toLastKey, transcript,
@@ -747,7 +747,7 @@ test('each answer\'s reply is announced alone, once, without the echo, the quest
     help: 'Alt+Q says the question again; Alt+R says the last figures.',
   });
   let shown = await transcript(tab);
-  assert.equal((await heard(tab)).text, replyText(shown), 'the introduction');
+  assert.equal((await heard(tab)).text, `${listeningHelp}\n${replyText(shown)}`, 'the keys, then the introduction');
   assert.equal(await lineDescription(tab), '', 'a description changed under the focus');
 
   for (const [answer, words] of [['2', /begin the game/], ['', /Houses/], ['', /command/], ['b', /house/], ['1', /Y or N/], ['n', /command/]]) {
@@ -770,10 +770,18 @@ test('each answer\'s reply is announced alone, once, without the echo, the quest
   await tab.press('r', { alt: true });
   const figures = await lastFigures(tab);
   assert.match(figures, /Houses \d+/);
-  await until(tab, (said) => document.getElementById('announcer').textContent === said, [figures]);
+  // Answered since, they are the last overview, of the turn it was drawn in.
+  await until(tab, (said) => document.getElementById('announcer').textContent === said,
+    [`${spoken.lastFigures(1)}\n${figures}`]);
   assert.equal(await lineValue(tab), '');
   assert.equal(await state(tab), 'reading');
   assert.equal(await transcript(tab), shown);
+  // Drawn since the last answer, they are the figures now.
+  await submitAndWait(tab, 'v', { typed: true });
+  shown = await transcript(tab);
+  await tab.press('r', { alt: true });
+  await until(tab, (said) => document.getElementById('announcer').textContent === said,
+    [`${spoken.figuresNow(1)}\n${await lastFigures(tab)}`]);
 
   // The page's buttons give the focus back to the answer line, which is then
   // described by the question.
@@ -792,7 +800,7 @@ test('each answer\'s reply is announced alone, once, without the echo, the quest
   await context.close();
 });
 
-test('a kept game announces its question, a finished one its final lines, the end and Play again', async () => {
+test('a kept game announces its question, a finished one its final lines, the end and Play again, each once', async () => {
   const { tab, context } = await openGame({ clock: clockSeconds });
   await toLastKey(tab);
   const question = prompts.lastKey;
@@ -801,22 +809,35 @@ test('a kept game announces its question, a finished one its final lines, the en
   await waitFor(tab, 'key');
   const kept = 'Your game was kept: it goes on where you left it.';
   assert.equal(await notice(tab), kept);
-  assert.equal((await heard(tab)).text, `${kept}\n${question}`);
+  assert.equal((await heard(tab)).text, `${kept}\n${listeningHelp}\n${question}`);
   assert.equal(await focused(tab), 'line');
+  // Brought back at its last key, the game said only its question: its
+  // final lines come with the end, not the prompt for the key.
   await tab.press('x');
   await waitFor(tab, 'ended');
-  const ending = `${endedText}Play again, the next button, starts a new game.`;
+  const ending = `${spoken.ended}\n${spoken.again}`;
   const final = (await heard(tab)).text;
-  assert.ok(final.endsWith(ending), final);
+  assert.ok(final.endsWith(`\n${ending}`), final);
+  const shown = await transcript(tab);
+  assert.equal(final, `${finalLines(shown.slice(0, -'The game has ended.\n'.length))}\n${ending}`);
+  assert.ok(!final.includes(question), final);
   // A finished game is not said to go on: its end says what it is.
   await tab.reload();
   await waitFor(tab, 'ended');
   assert.equal(await notice(tab), '');
-  assert.equal((await heard(tab)).text, final);
+  assert.equal((await heard(tab)).text, `${listeningHelp}\n${final}`);
+  assert.equal(await focused(tab), 'transcript');
   await tab.click('#again');
   await waitFor(tab, 'reading');
   assert.equal(await focused(tab), 'line');
-  assert.equal((await heard(tab)).text, replyText(await transcript(tab)));
+  assert.equal((await heard(tab)).text, replyText(await transcript(tab)), 'the keys told again');
+  // Played to its end, the end is said alone: the final lines were said
+  // as the game asked for its last key.
+  await toLastKey(tab);
+  assert.ok((await heard(tab)).text.endsWith(`\n${question}`));
+  await tab.press('x');
+  await waitFor(tab, 'ended');
+  assert.equal((await heard(tab)).text, ending);
   await noErrors(tab);
   await context.close();
 });

@@ -10,7 +10,8 @@
 # espeak-ng pulseaudio xdotool xvfb, and the browsers. A missing tool skips
 # the run (exit 77), or fails it under CI=true.
 # Usage: orca.sh SITE_DIR [ENGINE...]   (firefox, chromium; both if none)
-# ORCA_KEEP, if set, names a folder to keep the logs in.
+# ORCA_KEEP, if set, names a folder to keep the logs in; ORCA_PATTERN runs
+# only the tests whose names it matches.
 set -euo pipefail
 web=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -49,7 +50,9 @@ if [ "${1:-}" = --in-session ]; then
         sleep 0.2
     done
     grep -q "SPEECH OUTPUT" "$log" || { echo "Orca did not start: see orca-$engine.out" >&2; exit 1; }
-    ORCA_ENGINE=$engine ORCA_LOG=$log node --test --test-reporter=tap "$web/test/orca_test.mjs"
+    pattern=()
+    [ -z "${ORCA_PATTERN:-}" ] || pattern=("--test-name-pattern=$ORCA_PATTERN")
+    ORCA_ENGINE=$engine ORCA_LOG=$log node --test --test-reporter=tap "${pattern[@]}" "$web/test/orca_test.mjs"
     exit
 fi
 

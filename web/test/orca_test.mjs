@@ -1,10 +1,17 @@
-// The first turns played by ear, in the browser ORCA_ENGINE (firefox or
-// chromium), with Orca reading the page: run by orca.sh, which starts Orca
-// with its debug log at ORCA_LOG. Keys go to the browser's window as a
-// player types them (xdotool), and what Orca spoke is read from its log:
-// each reply once, without the echo and without a label before it, the
-// question last, the overview not cell by cell, and a reload that speaks
-// the question where the game waits, not the transcript.
+// The game played by ear, in the browser ORCA_ENGINE (firefox or chromium),
+// with Orca reading the page: run by orca.sh, which starts Orca with its
+// debug log at ORCA_LOG. Keys go to the browser's window as a player types
+// them (xdotool), and what Orca spoke is read from its log: each reply once,
+// without the echo and without a label before it, the question last, the
+// overview not cell by cell; the keys that say things again told with the
+// first question; and at the moments around the play (Play again, a game
+// brought back, late or finished, the way back from the browser's toolbar)
+// Orca in focus mode, so that the first key typed is an answer, and what it
+// says true and said once. ORCA_GAME=whole plays a whole 100-turn game by
+// ear instead, answer by answer. Every game here starts at the fixed clock
+// of the native tests, so that its answers play the same game every time;
+// what was said, per kind of answer, is reported beside what the console
+// prints for the same answers (NATIVE_GAME with FIXED_CLOCK, when given).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,13 +20,30 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { serveSite } from './engine.mjs';
+import { clockSeconds, endedText, paste, prompts } from './game.mjs';
 
 const engineName = process.env.ORCA_ENGINE || 'firefox';
 const orcaLog = process.env.ORCA_LOG;
+const wholeGame = process.env.ORCA_GAME === 'whole';
 let site;
 let browser;
 let page;
 let profile;
+
+// The page's clock stands at the native tests' own, so that the answers
+// below play the same game every time, and as the native game plays them.
+function fixClock(seconds) {
+  const RealDate = Date;
+  globalThis.Date = class extends RealDate {
+    constructor(...when) {
+      if (when.length === 0) super(seconds * 1000);
+      else super(...when);
+    }
+    static now() {
+      return seconds * 1000;
+    }
+  };
+}
 
 before(async () => {
   site = await serveSite(process.env.SITE_DIR);
@@ -42,6 +66,18 @@ before(async () => {
   }
   [page] = await browser.pages();
   page ??= await browser.newPage();
+  await page.evaluateOnNewDocument(fixClock, clockSeconds);
+  // The browser's window has the focus, as it has when a player opens it.
+  const pid = String(browser.process().pid);
+  const windows = xdotool('search', '--sync', '--onlyvisible', '--pid', pid).split('\n');
+  xdotool('windowfocus', '--sync', windows[windows.length - 1]);
+  // A new window's keys go to its address bar: the game's page opened from
+  // there has them, and keeps them over the pages the test opens after it.
+  xdotool('key', 'ctrl+l');
+  xdotool('type', '--delay', '20', site.url);
+  xdotool('key', 'Return');
+  await page.waitForFunction(() => document.hasFocus() && document.body.dataset.state === 'reading',
+    { timeout: 30000 });
 });
 
 after(async () => {
@@ -71,14 +107,12 @@ async function waitToHear(from, words, timeout = 30000) {
   }
 }
 
-// Waits until Orca has spoken something that includes the words, then has
-// the page say a marker of the test's own, in a live region of its own, and
-// waits until Orca has spoken that too: anything said twice or late for
+// Has the page say a marker of the test's own, in a live region of its
+// own, and waits until Orca has spoken it: anything said twice or late for
 // what came before the marker is said before it. Resolves to all Orca
 // spoke before the marker.
 let markers = 0;
-async function heard(from, words) {
-  await waitToHear(from, words);
+async function saidUpToMarker(from) {
   markers += 1;
   const marker = `Marker ${'abcdefghijklmnopqrstuvwxyz'[markers % 26]} of the test.`;
   await page.evaluate(async (text) => {
@@ -100,6 +134,23 @@ async function heard(from, words) {
   return [...said.slice(0, at), ...(before === '' ? [] : [before])];
 }
 
+// Waits until Orca has spoken something that includes the words, then for
+// the marker; resolves to all Orca spoke before the marker.
+async function heard(from, words) {
+  await waitToHear(from, words);
+  return saidUpToMarker(from);
+}
+
+// Waits until check() resolves to something true; the page may be
+// between two documents meanwhile.
+async function until(check, timeout = 30000) {
+  const started = Date.now();
+  while (!await check().catch(() => false)) {
+    if (Date.now() - started > timeout) assert.fail(`not within ${timeout / 1000} s: ${check}`);
+    await new Promise((waited) => setTimeout(waited, 200));
+  }
+}
+
 const xdotool = (...args) => execFileSync('xdotool', args).toString().trim();
 
 // Keys as the player types them, to the window that has the focus.
@@ -108,18 +159,47 @@ function typeAnswer(text) {
   xdotool('key', 'Return');
 }
 
-// The page's state, once the game waits for the player after `written`
-// characters of transcript.
-async function waitsAfter(written) {
-  await page.waitForFunction((length) => document.body.dataset.state === 'reading' &&
-    document.getElementById('transcript').textContent.length > length, { timeout: 60000 }, written);
+// A new game: the site's storage emptied, then the game's page opened
+// again, byAddress as a player opens it, typed in the address bar. (No
+// options in the address's fragment: a reader treats a page with one as a
+// place within a page.)
+async function openNewGame({ byAddress = false } = {}) {
+  await page.evaluate(() => {
+    localStorage.clear();
+    sessionStorage.clear();
+  });
+  const from = logText().length;
+  if (byAddress) {
+    await page.evaluate(() => {
+      window.tarnholdTestLeft = true;
+    });
+    xdotool('key', 'ctrl+l');
+    xdotool('type', '--delay', '20', site.url);
+    // Not an address the bar completes it to, from those it has been to.
+    xdotool('key', 'Delete', 'Return');
+    await until(() => page.evaluate(() => window.tarnholdTestLeft === undefined));
+  } else {
+    await page.goto(site.url);
+  }
+  return { from, game: await waitsAfter(0) };
+}
+
+// The page's state, once the game waits for the player, or has ended,
+// after `written` characters of transcript.
+async function waitsAfter(written, states = ['reading']) {
+  await page.waitForFunction((length, wanted) => wanted.includes(document.body.dataset.state) &&
+    document.getElementById('transcript').textContent.length > length, { timeout: 60000 }, written, states);
   return page.evaluate(() => {
     const shown = document.getElementById('transcript').textContent;
     return {
+      state: document.body.dataset.state,
+      kind: document.body.dataset.asked,
       written: shown.length,
+      shown,
       question: shown.slice(shown.lastIndexOf('\n') + 1).trim(),
       reply: document.getElementById('announcer').textContent,
       cells: [...document.querySelectorAll('#transcript .cell')].map((cell) => cell.textContent.trim()),
+      focus: document.activeElement.id,
     };
   });
 }
@@ -142,52 +222,178 @@ function checkReply(said, game, answer) {
   assert.deepEqual(cells, [], 'overview cells said one by one');
 }
 
-test(`a player hears the first turns in ${engineName} with Orca, and a reload says the question`, async () => {
-  // The browser's window has the focus, as it has when a player opens it.
-  const pid = String(browser.process().pid);
-  const windows = xdotool('search', '--sync', '--onlyvisible', '--pid', pid).split('\n');
-  xdotool('windowfocus', '--sync', windows[windows.length - 1]);
-  // The page is opened as a player opens it, by its address. (No options
-  // in the address's fragment: a reader treats a page with one as a place
-  // within a page.)
-  let from = logText().length;
-  xdotool('key', 'ctrl+l');
-  xdotool('type', '--delay', '20', site.url);
-  xdotool('key', 'Return');
-  await page.waitForFunction((url) => location.href === url, { timeout: 30000 }, site.url);
-  let game = await waitsAfter(0);
-  await heard(from, game.question);
+// Types an answer as a player does, at once, and checks that the game took
+// it (Orca in browse mode would have taken the keys for its own commands)
+// and that its reply was said as every reply is.
+async function answerAtOnce(game, answer) {
+  const from = logText().length;
+  typeAnswer(answer);
+  const next = await waitsAfter(game.written, ['reading', 'key']);
+  assert.equal(next.shown.slice(game.written, game.written + answer.length + 1), `${answer}\n`,
+    `the answer ${JSON.stringify(answer)} was not taken`);
+  checkReply(await heard(from, next.question), next, answer);
+  return next;
+}
 
-  let overviewSaid = false;
-  for (const answer of ['2', '', '', 'b']) {
+// The answers of a score game that hunts every turn and lasts its 100
+// turns at this clock: the mode, Enter to begin, then a turn's answers.
+const turnAnswers = ['', 'h', '6', 'y', 'z'];
+function huntingGame(turns) {
+  return ['2', '', ...Array.from({ length: turns }, () => turnAnswers).flat()];
+}
+// A score game that only ends its turns, until its people are gone.
+const idleTurn = ['', 'z'];
+
+// Lines pasted as the game's answers, the way to a moment under test: the
+// game takes them one by one, and its last reply is said.
+async function pasteAnswers(game, lines, states = ['reading']) {
+  await paste(page, `${lines.join('\n')}\n`);
+  return waitsAfter(game.written, states);
+}
+
+// Plays idle turns until the game waits for its last key.
+async function toLastKey(game) {
+  let now = game;
+  while (now.state !== 'key') now = await pasteAnswers(now, idleTurn, ['reading', 'key']);
+  return now;
+}
+
+test(`the first turns by ear in ${engineName}: the keys told with the first question, each reply once, Alt+Q and Alt+R`,
+  { skip: wholeGame }, async () => {
+    let { from, game } = await openNewGame({ byAddress: true });
+    const first = await heard(from, game.question);
+    const keys = first.filter((utterance) => /Alt\+Q.*Alt\+R|Alt Q.*Alt R/i.test(plain(utterance)));
+    assert.equal(keys.length, 1, `the keys not told once with the first question: ${JSON.stringify(first)}`);
+    assert.ok(plain(first[first.length - 1]).endsWith(game.question), 'the question is not last');
+
+    let overviewSaid = false;
+    for (const answer of ['2', '']) {
+      game = await answerAtOnce(game, answer);
+      overviewSaid ||= game.reply.includes('Houses');
+    }
+    assert.ok(overviewSaid, 'the overview was not said in its reply');
+
+    // The figures just drawn are the figures now; once answered, the
+    // last overview is said to be of its turn, from before the answers.
     from = logText().length;
-    typeAnswer(answer);
-    game = await waitsAfter(game.written);
-    const said = await heard(from, game.question);
-    checkReply(said, game, answer);
-    overviewSaid ||= said.some((utterance) => /LAND.*Houses.*Food/s.test(utterance));
-  }
-  assert.ok(overviewSaid, 'the overview was not said in its reply');
+    xdotool('key', 'alt+r');
+    const now = await heard(from, 'Houses');
+    assert.ok(now.some((utterance) => /now, turn 1\b/.test(plain(utterance))), JSON.stringify(now));
+    for (const answer of ['', 'b']) game = await answerAtOnce(game, answer);
+    from = logText().length;
+    xdotool('key', 'alt+r');
+    const old = await heard(from, 'Houses');
+    assert.ok(old.some((utterance) => /last overview, from turn 1\b/.test(plain(utterance))), JSON.stringify(old));
+    assert.ok(!old.some((utterance) => /\bnow\b/.test(utterance)), JSON.stringify(old));
 
-  // The question again, alone.
-  from = logText().length;
-  xdotool('key', 'alt+q');
-  const again = await heard(from, game.question);
-  assert.deepEqual(again.map(plain), [game.question]);
+    // The question again, alone.
+    from = logText().length;
+    xdotool('key', 'alt+q');
+    const again = await heard(from, game.question);
+    assert.deepEqual(again.map(plain), [game.question]);
 
-  // A reload says that the game was kept, and its question; not the
-  // transcript. Then the keys still reach the answer line.
-  from = logText().length;
-  xdotool('key', 'F5');
-  await page.waitForFunction(() => document.getElementById('notice')?.textContent.includes('kept') &&
-    document.body.dataset.state === 'reading', { timeout: 60000 });
-  const reloaded = await heard(from, game.question);
-  assert.ok(reloaded.some((utterance) => /kept/.test(utterance)), 'no word that the game was kept');
-  assert.ok(!reloaded.some((utterance) => /begin the game|for command menu/.test(utterance)),
-    `the transcript was read: ${JSON.stringify(reloaded)}`);
-  game = await waitsAfter(0);
-  from = logText().length;
-  typeAnswer('1');
-  game = await waitsAfter(game.written);
-  checkReply(await heard(from, game.question), game, '1');
-});
+    // A reload says that the game was kept, and its question, not the
+    // transcript; the keys told again; the next key typed is an answer.
+    from = logText().length;
+    xdotool('key', 'F5');
+    await page.waitForFunction(() => document.getElementById('notice')?.textContent.includes('kept') &&
+      document.body.dataset.state === 'reading', { timeout: 60000 });
+    const reloaded = await heard(from, game.question);
+    assert.ok(reloaded.some((utterance) => /kept/.test(utterance)), 'no word that the game was kept');
+    assert.ok(!reloaded.some((utterance) => /begin the game|for command menu/.test(utterance)),
+      `the transcript was read: ${JSON.stringify(reloaded)}`);
+    game = await waitsAfter(0);
+    await answerAtOnce(game, '1');
+  });
+
+test(`the end in ${engineName}: said once and true, Play again the next stop for Tab, and the first key after it an answer`,
+  { skip: wholeGame }, async () => {
+    let { from, game } = await openNewGame();
+    await heard(from, game.question);
+    game = await pasteAnswers(game, ['2', '']);
+    game = await toLastKey(game);
+    from = logText().length;
+    await heard(from, prompts.lastKey);
+
+    // The last key: the end is said, not the final lines again.
+    from = logText().length;
+    xdotool('key', 'x');
+    await waitsAfter(game.written, ['ended']);
+    const ending = await heard(from, 'Play again');
+    assert.ok(!ending.some((utterance) => utterance.includes(prompts.lastKey)),
+      `the final lines said again: ${JSON.stringify(ending)}`);
+    assert.equal(ending.filter((utterance) => utterance.includes('The game has ended.')).length, 1);
+    await tabToPlayAgain();
+    await backToTranscript();
+
+    // Brought back finished: its final lines, that it has ended, Play
+    // again; never that it goes on.
+    from = logText().length;
+    xdotool('key', 'F5');
+    const finished = await waitsAfter(0, ['ended']);
+    const back = await heard(from, 'Play again');
+    assert.ok(back.some((utterance) => plain(utterance).includes(plain(endedText))), JSON.stringify(back));
+    assert.ok(!back.some((utterance) => /goes on|kept/.test(utterance)), JSON.stringify(back));
+    assert.equal(finished.focus, 'transcript');
+
+    // Play again, and an answer typed at once.
+    await tabToPlayAgain();
+    from = logText().length;
+    xdotool('key', 'Return');
+    game = await waitsAfter(0);
+    await heard(from, game.question);
+    await answerAtOnce(game, '2');
+  });
+
+// Tab goes from the finished transcript to Play again, and Orca says it.
+async function tabToPlayAgain() {
+  const from = logText().length;
+  xdotool('key', 'Tab');
+  await heard(from, 'Play again');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+}
+
+async function backToTranscript() {
+  const from = logText().length;
+  xdotool('key', 'shift+Tab');
+  await heard(from, 'Transcript');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'transcript');
+}
+
+test(`a game brought back late in ${engineName}: after 20 turns a reload says the notice and the question, and the next key is an answer`,
+  { skip: wholeGame }, async () => {
+    let { from, game } = await openNewGame();
+    await heard(from, game.question);
+    game = await pasteAnswers(game, huntingGame(19));
+    from = logText().length;
+    xdotool('key', 'F5');
+    await page.waitForFunction(() => document.getElementById('notice')?.textContent.includes('kept') &&
+      document.body.dataset.state === 'reading', { timeout: 60000 });
+    game = await waitsAfter(0);
+    const reloaded = await heard(from, game.question);
+    assert.ok(reloaded.some((utterance) => /kept/.test(utterance)), `no word that the game was kept: ${JSON.stringify(reloaded)}`);
+    assert.ok(plain(reloaded[reloaded.length - 1]).endsWith(game.question), 'the question is not last');
+    await answerAtOnce(game, '');
+  });
+
+test(`the way back from the toolbar in ${engineName}: the question said once, and the next key an answer`,
+  { skip: wholeGame }, async () => {
+    let { from, game } = await openNewGame();
+    await heard(from, game.question);
+    game = await answerAtOnce(game, '2');
+    from = logText().length;
+    xdotool('key', 'ctrl+l');
+    await waitToHear(from, '');
+    // F6 goes from the address bar towards the page, through the browser's
+    // other bars on the way, if any.
+    from = logText().length;
+    for (let presses = 0; presses < 3 && !await page.evaluate(() => document.hasFocus()); presses += 1) {
+      const before = logText().length;
+      xdotool('key', 'F6');
+      await waitToHear(before, '');
+    }
+    const back = await heard(from, 'Your answer');
+    const questions = back.filter((utterance) => plain(utterance).includes(game.question));
+    assert.ok(questions.length <= 1, `the question said twice: ${JSON.stringify(back)}`);
+    await answerAtOnce(game, '');
+  });

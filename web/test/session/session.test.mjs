@@ -48,6 +48,8 @@ function memoryStorage() {
 function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold, clock = clockSeconds } = {}) {
   const view = {
     text: '',
+    replayedText: '',
+    played: '',
     said: [],
     asked: [],
     offered: null,
@@ -56,13 +58,19 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
     failed: false,
     start() {
       this.text = '';
+      this.replayedText = '';
+      this.played = '';
       this.ended = false;
     },
     output(text) {
       this.text += text;
+      this.played += text;
     },
     echo(line) {
       this.text += `${line}\n`;
+    },
+    replayed(text) {
+      this.replayedText += text;
     },
     shown({ text }) {
       this.text = text;
@@ -85,6 +93,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
         view.phase = phase;
       },
       output: (text) => view.output(text),
+      replayed: (text) => view.replayed(text),
       echo: (line) => view.echo(line),
       shown: (shown) => view.shown(shown),
       asked: (kind) => view.asked_(kind),
@@ -172,6 +181,8 @@ test('a kept record comes back as it was, at the same question, and plays on as 
   assert.equal(again.view.text, first.view.text);
   assert.deepEqual(again.view.said, [notices.replaying, notices.kept]);
   assert.deepEqual(again.view.asked, ['letter'], 'a replay asks the player only where it stands');
+  assert.equal(again.view.replayedText, first.view.played, 'the replay\'s output is not told as the game wrote it');
+  assert.equal(again.view.played, '', 'the replay\'s output is told as played');
   await first.send('m 1 y');
   await again.send('m 1 y');
   assert.equal(again.view.text, first.view.text);

@@ -89,12 +89,17 @@ class FakeElement extends FakeNode {
     super(1);
     this.children = [];
     this.className = '';
+    this.attributes = {};
     this.scrollTop = 0;
     const classes = new Set();
     this.classList = {
       toggle: (name, on) => (on ? classes.add(name) : classes.delete(name)),
       contains: (name) => classes.has(name),
     };
+  }
+
+  setAttribute(name, value) {
+    this.attributes[name] = value;
   }
 
   appendChild(child) {
@@ -204,7 +209,7 @@ test('the transcript on screen keeps what a replay keeps, however the output is 
   }
 });
 
-test('a row is drawn in cells and a direction control in an isolate, the text kept whole', () => {
+test('a row is drawn in cells and a direction control in an isolate, the text kept whole, one text to a screen reader', () => {
   const element = new FakeElement();
   const live = createTranscript(element);
   const text = 'Village: \u202eevil\u202c name\nFood  12   Wood  3\u200f\nend';
@@ -215,12 +220,16 @@ test('a row is drawn in cells and a direction control in an isolate, the text ke
   assert.equal(live.text(), text);
   const isolates = [];
   const cells = [];
+  const roles = new Set();
   const walk = (node) => {
     if (node.className === 'isolate') isolates.push(node.textContent);
     if (node.className === 'cell') cells.push(node.textContent);
+    if (node !== element && node.children) roles.add(node.attributes.role);
     node.children?.forEach(walk);
   };
   walk(element);
   assert.deepEqual(isolates, ['\u202e', '\u202c', '\u200f']);
   assert.deepEqual(cells, ['Food  12', '   Wood  3\u200f']);
+  // Its spans only lay the text out: no object of a screen reader's.
+  assert.deepEqual([...roles], ['none']);
 });
