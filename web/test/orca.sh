@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Plays the first turns by ear: Orca, the screen reader, reads the page in
+# Plays the game by ear: Orca, the screen reader, reads the page in
 # Firefox ESR and in Chromium on a virtual display, keys are typed as a
 # player types them, and orca_test.mjs checks what Orca spoke, from Orca's
 # own debug log. Each engine runs on a session bus of its own, with speech
@@ -11,7 +11,9 @@
 # the run (exit 77), or fails it under CI=true.
 # Usage: orca.sh SITE_DIR [ENGINE...]   (firefox, chromium; both if none)
 # ORCA_KEEP, if set, names a folder to keep the logs in; ORCA_PATTERN runs
-# only the tests whose names it matches.
+# only the tests whose names it matches; ORCA_GAME=whole plays a whole game
+# by ear instead of the moments around the play.
+# Each engine ends with a report of what was said per kind of answer.
 set -euo pipefail
 web=$(cd "$(dirname "$0")/.." && pwd)
 

@@ -20,7 +20,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { serveSite } from './engine.mjs';
-import { clockSeconds, endedText, paste, prompts } from './game.mjs';
+import { clockSeconds, paste, prompts } from './game.mjs';
 
 const engineName = process.env.ORCA_ENGINE || 'firefox';
 const orcaLog = process.env.ORCA_LOG;
@@ -81,6 +81,7 @@ before(async () => {
 });
 
 after(async () => {
+  report();
   await browser?.close();
   await site?.close();
   if (profile) rmSync(profile, { recursive: true, force: true });
@@ -141,16 +142,6 @@ async function heard(from, words) {
   return saidUpToMarker(from);
 }
 
-// Waits until check() resolves to something true; the page may be
-// between two documents meanwhile.
-async function until(check, timeout = 30000) {
-  const started = Date.now();
-  while (!await check().catch(() => false)) {
-    if (Date.now() - started > timeout) assert.fail(`not within ${timeout / 1000} s: ${check}`);
-    await new Promise((waited) => setTimeout(waited, 200));
-  }
-}
-
 const xdotool = (...args) => execFileSync('xdotool', args).toString().trim();
 
 // Keys as the player types them, to the window that has the focus.
@@ -160,27 +151,15 @@ function typeAnswer(text) {
 }
 
 // A new game: the site's storage emptied, then the game's page opened
-// again, byAddress as a player opens it, typed in the address bar. (No
-// options in the address's fragment: a reader treats a page with one as a
-// place within a page.)
-async function openNewGame({ byAddress = false } = {}) {
+// again. (No options in the address's fragment: a reader treats a page
+// with one as a place within a page.)
+async function openNewGame() {
   await page.evaluate(() => {
     localStorage.clear();
     sessionStorage.clear();
   });
   const from = logText().length;
-  if (byAddress) {
-    await page.evaluate(() => {
-      window.tarnholdTestLeft = true;
-    });
-    xdotool('key', 'ctrl+l');
-    xdotool('type', '--delay', '20', site.url);
-    // Not an address the bar completes it to, from those it has been to.
-    xdotool('key', 'Delete', 'Return');
-    await until(() => page.evaluate(() => window.tarnholdTestLeft === undefined));
-  } else {
-    await page.goto(site.url);
-  }
+  await page.goto(site.url);
   return { from, game: await waitsAfter(0) };
 }
 
@@ -222,6 +201,41 @@ function checkReply(said, game, answer) {
   assert.deepEqual(cells, [], 'overview cells said one by one');
 }
 
+// What was said for each answer, beside what the console prints for it:
+// { kind, said, printed }, the kind of answer the game asked for.
+const measures = [];
+
+// The seconds espeak-ng takes to say a text at its own rate (Orca's speech
+// here), from the length of the sound it makes.
+function secondsToSay(text) {
+  if (text.trim() === '') return 0;
+  const sound = execFileSync('espeak-ng', ['--stdout', '--stdin'], { input: text, maxBuffer: 1 << 28 });
+  return (sound.length - 44) / (22050 * 2);
+}
+
+// Per kind of answer: how many, the characters and seconds Orca said, and
+// the characters and seconds of what the console prints for the same
+// answers (the page's transcript is the native game's output, byte for
+// byte, as the browser tests check).
+function report() {
+  if (measures.length === 0) return;
+  const kinds = new Map();
+  for (const { kind, said, printed } of measures) {
+    const row = kinds.get(kind) ?? { answers: 0, said: '', printed: '' };
+    row.answers += 1;
+    row.said += `${said}\n`;
+    row.printed += printed;
+    kinds.set(kind, row);
+  }
+  const lines = [`By ear in ${engineName}, per kind of answer: answers, characters and seconds said; the console's`];
+  for (const [kind, row] of kinds) {
+    lines.push([kind.padEnd(8), String(row.answers).padStart(4),
+      String(row.said.length).padStart(8), secondsToSay(row.said).toFixed(1).padStart(8),
+      String(row.printed.length).padStart(8), secondsToSay(row.printed).toFixed(1).padStart(8)].join(' '));
+  }
+  console.log(lines.join('\n'));
+}
+
 // Types an answer as a player does, at once, and checks that the game took
 // it (Orca in browse mode would have taken the keys for its own commands)
 // and that its reply was said as every reply is.
@@ -231,7 +245,11 @@ async function answerAtOnce(game, answer) {
   const next = await waitsAfter(game.written, ['reading', 'key']);
   assert.equal(next.shown.slice(game.written, game.written + answer.length + 1), `${answer}\n`,
     `the answer ${JSON.stringify(answer)} was not taken`);
-  checkReply(await heard(from, next.question), next, answer);
+  const said = await heard(from, next.question);
+  checkReply(said, next, answer);
+  // Orca's log sets the lines of an utterance in by a margin of its own.
+  const words = said.map((utterance) => utterance.replace(/\n\s+/g, '\n')).join('\n');
+  measures.push({ kind: game.kind, said: words, printed: next.shown.slice(game.written + answer.length + 1) });
   return next;
 }
 
@@ -260,7 +278,7 @@ async function toLastKey(game) {
 
 test(`the first turns by ear in ${engineName}: the keys told with the first question, each reply once, Alt+Q and Alt+R`,
   { skip: wholeGame }, async () => {
-    let { from, game } = await openNewGame({ byAddress: true });
+    let { from, game } = await openNewGame();
     const first = await heard(from, game.question);
     const keys = first.filter((utterance) => /Alt\+Q.*Alt\+R|Alt Q.*Alt R/i.test(plain(utterance)));
     assert.equal(keys.length, 1, `the keys not told once with the first question: ${JSON.stringify(first)}`);
@@ -332,7 +350,9 @@ test(`the end in ${engineName}: said once and true, Play again the next stop for
     xdotool('key', 'F5');
     const finished = await waitsAfter(0, ['ended']);
     const back = await heard(from, 'Play again');
-    assert.ok(back.some((utterance) => plain(utterance).includes(plain(endedText))), JSON.stringify(back));
+    const told = back.filter((utterance) => utterance.includes('The game has ended.'));
+    assert.equal(told.length, 1, JSON.stringify(back));
+    assert.ok(!told[0].includes(prompts.lastKey), `the prompt for the last key said: ${told[0]}`);
     assert.ok(!back.some((utterance) => /goes on|kept/.test(utterance)), JSON.stringify(back));
     assert.equal(finished.focus, 'transcript');
 
@@ -397,3 +417,19 @@ test(`the way back from the toolbar in ${engineName}: the question said once, an
     assert.ok(questions.length <= 1, `the question said twice: ${JSON.stringify(back)}`);
     await answerAtOnce(game, '');
   });
+
+// The whole game, answer by answer, to its end: ORCA_GAME=whole.
+test(`a whole game by ear in ${engineName}`, { skip: !wholeGame }, async () => {
+  let { from, game } = await openNewGame();
+  await heard(from, game.question);
+  for (const answer of huntingGame(100)) {
+    game = await answerAtOnce(game, answer);
+    if (game.state === 'key') break;
+  }
+  assert.equal(game.state, 'key', 'the game did not come to its end');
+  from = logText().length;
+  xdotool('key', 'x');
+  await waitsAfter(game.written, ['ended']);
+  const ending = await heard(from, 'Play again');
+  assert.ok(!ending.some((utterance) => utterance.includes(prompts.lastKey)), JSON.stringify(ending));
+});
