@@ -131,6 +131,19 @@ export function boundReply(text) {
   return lineStart === -1 ? tail : tail.slice(lineStart + 1);
 }
 
+// Runs run() once a screen reader has been told of the page as loaded:
+// once the page has loaded and the next frame is drawn (Chromium may first
+// tell it of a page only then). A message already in a live region when a
+// reader is first told of the page is part of the page, not news.
+function whenReaderHasPage(run) {
+  const shown = () => requestAnimationFrame(() => setTimeout(run));
+  if (document.readyState === 'complete') {
+    shown();
+  } else {
+    window.addEventListener('load', shown, { once: true });
+  }
+}
+
 // Sets up the announcer: the live region, the help about its keys, the
 // answer line (answer.js), the Figures button, the transcript, and turn(),
 // the turn the game is in. Returns the calls the page makes as the game
@@ -150,20 +163,16 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
   let replySaid = false;
   let watch = createFiguresWatch();
 
-  // A reader drops what a live region says while the page still loads
-  // (Orca takes up a page's live regions afresh once it has loaded): the
-  // message waits until then.
-  let loaded = document.readyState === 'complete';
+  // The first message waits until the reader has the page.
+  let loaded = false;
   let held = null;
-  if (!loaded) {
-    window.addEventListener('load', () => setTimeout(() => {
-      loaded = true;
-      if (held !== null) {
-        region.replaceChildren(held);
-        held = null;
-      }
-    }), { once: true });
-  }
+  whenReaderHasPage(() => {
+    loaded = true;
+    if (held !== null) {
+      region.replaceChildren(held);
+      held = null;
+    }
+  });
 
   // Each message is a new paragraph in place of the last, so that every
   // reader hears it as an addition, once, even when it is the same words.

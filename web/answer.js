@@ -47,8 +47,10 @@ export function createAnswerLine({ line, description, store, folder }) {
       return line.value;
     },
     // The game now played, by name: its half-typed answer, if this tab kept
-    // one, comes back; any other is forgotten.
+    // one, comes back; any other is forgotten. What was typed while the
+    // page loaded, before it knew its game, follows it.
     playing(name) {
+      const typedFirst = game === null ? line.value : '';
       game = name;
       let kept = null;
       try {
@@ -56,7 +58,7 @@ export function createAnswerLine({ line, description, store, folder }) {
       } catch {
         // Nothing kept.
       }
-      set(kept?.game === name && typeof kept.text === 'string' ? kept.text : '');
+      set((kept?.game === name && typeof kept.text === 'string' ? kept.text : '') + typedFirst);
     },
     // The line is sent: it empties, and what it held is remembered for Up.
     take() {

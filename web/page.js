@@ -92,6 +92,26 @@ function fileLink(text, name, label) {
   return link;
 }
 
+// The caret at the end of the last line of the element's text, before its
+// line end: past it, a screen reader finds the caret at the start of
+// whatever follows, reads the page out from there, and takes the first key
+// pressed meanwhile back to where it reads.
+function caretOnLastLine(element) {
+  let last = element;
+  while (last.lastChild !== null) {
+    last = last.lastChild;
+  }
+  const texts = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  texts.currentNode = last;
+  let text = last.nodeType === Node.TEXT_NODE ? last : texts.previousNode();
+  while (text !== null && text.data.replace(/\n$/, '') === '') {
+    text = texts.previousNode();
+  }
+  if (text !== null) {
+    window.getSelection().collapse(text, text.data.replace(/\n$/, '').length);
+  }
+}
+
 // Wires the page and starts its game.
 export function startPage() {
   const byId = (id) => document.getElementById(id);
@@ -156,14 +176,6 @@ export function startPage() {
       if (record !== null) {
         answer.remember([...record.lines, ...record.pending]);
       }
-      // A finished game brought back asks nothing: the focus waits on the
-      // transcript for its end, not on an answer line about to hide, which a
-      // screen reader would still go to once hidden, losing the focus.
-      if (record?.ended) {
-        form.hidden = true;
-        transcriptElement.focus({ preventScroll: true });
-        return;
-      }
       form.hidden = false;
       // The answer line takes the focus from Play again, which hides a
       // frame later: a screen reader that learns of the focused button gone
@@ -213,18 +225,15 @@ export function startPage() {
     // chooses Play again: nothing typed ahead reaches another game, and
     // Play again does not take the focus, so that no key pressed as the
     // game ends can start another. The focus goes to the final transcript,
-    // with the caret at its end, where a screen reader reviews it from, and
-    // from where Play again is the next stop for Tab (a reader that finds
-    // the focus at the top of a page it has loaded reads the whole page
-    // out, and takes Tab back to where it reads).
+    // with the caret on its last line, where a screen reader reviews it
+    // from, and from where Play again is the next stop for Tab.
     ended() {
       announcer.ended(transcript.text());
       transcript.show('The game has ended.\n');
       form.hidden = true;
       again.hidden = false;
       transcriptElement.focus({ preventScroll: true });
-      window.getSelection().selectAllChildren(transcriptElement);
-      window.getSelection().collapseToEnd();
+      caretOnLastLine(transcriptElement);
     },
     // The game could not start, or stopped: the page offers to load it
     // again. A kept game stays kept for that.
@@ -366,5 +375,17 @@ export function startPage() {
     transcriptElement.scrollTop = transcriptElement.scrollHeight;
   });
 
-  session.start();
+  // The line has the focus before the page has loaded, and the game starts,
+  // or a kept one comes back (a finished one gives the focus to its
+  // transcript), once it has: a screen reader that finds the focus on no
+  // element, or on an element already gone, as it takes up a page that has
+  // loaded reads the whole page out from its top, and takes the first key
+  // pressed meanwhile back to where it read.
+  answer.focus();
+  view.phase('starting');
+  if (document.readyState === 'complete') {
+    session.start();
+  } else {
+    window.addEventListener('load', () => session.start(), { once: true });
+  }
 }

@@ -58,11 +58,11 @@ export function tableRow(line) {
   return cellsOf(line).length > 1;
 }
 
-// The spans that lay the text out (blocks, rows, cells, isolates) are no
-// objects of a screen reader's: to it the transcript is one text, so a
-// long one drawn at once, as a kept game comes back, reaches it as one
-// change, not as one for each of its hundreds of cells, which flood it and
-// drown what the page says next.
+// The spans that lay the lines out (rows, cells, isolates) are no objects
+// of a screen reader's, and a block of lines is one: a long transcript
+// drawn at once, as a kept game comes back, reaches a reader as a change
+// for each block, not as one for each of its thousand cells and runs of
+// text, which flood it and drown what the page says next.
 function layoutSpan(className) {
   const span = document.createElement('span');
   span.className = className;
@@ -240,7 +240,8 @@ export function createTranscript(element) {
   function blockForPiece() {
     const last = pieces[pieces.length - 1];
     if (block === null || (blockEnds >= blockLines && last?.text.endsWith('\n'))) {
-      block = layoutSpan('lines');
+      block = document.createElement('span');
+      block.className = 'lines';
       blockEnds = 0;
       element.appendChild(block);
     }

@@ -17,7 +17,7 @@ import { spawnSync } from 'node:child_process';
 import { launchEngine, serveSite, waitUntil } from './engine.mjs';
 import { finalLines, listeningHelp, replyText, spoken } from '../announce.js';
 import {
-  ahead, asked, clockSeconds, endedText, focused, inputHandled, keptRecord, lineValue, linesToLastKey, notice,
+  ahead, answered, asked, clockSeconds, endedText, focused, inputHandled, keptRecord, lineValue, linesToLastKey, notice,
   paste, prompts, recordKeys, runNode, state, submitAndWait, submitEach, toCommandPrompt, toLastKey, transcript,
   until, waitFor, withoutEchoes,
 } from './game.mjs';
@@ -106,6 +106,24 @@ test('the first turn of score mode, typed key by key, shows what the native game
     from = at + answer.length + 1;
   }
   assert.equal(await transcript(tab), expected);
+  await noErrors(tab);
+  await context.close();
+});
+
+// Keys pressed as soon as the page has loaded, before the game asks, are
+// typed into the answer line, a kept game's as a new one's.
+test('the answer line has the focus once the page has loaded: keys pressed at once are the answer', async () => {
+  const { tab, context } = await openTab();
+  for (const [load, at] of [['open', prompts.mode], ['reload', prompts.begin]]) {
+    await (load === 'open' ? tab.goto(site.url) : tab.reload());
+    await tab.press('2');
+    await waitFor(tab, 'reading');
+    assert.equal(await focused(tab), 'line', load);
+    assert.equal(await lineValue(tab), '2', load);
+    await answered(tab, () => tab.press('Enter'));
+    const shown = await transcript(tab);
+    assert.equal(shown.slice(shown.indexOf(at) + at.length, shown.indexOf(at) + at.length + 2), '2\n', load);
+  }
   await noErrors(tab);
   await context.close();
 });

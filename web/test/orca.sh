@@ -20,27 +20,51 @@ web=$(cd "$(dirname "$0")/.." && pwd)
 # Inside the session bus: the sound sink, speech, Orca, then the test.
 if [ "${1:-}" = --in-session ]; then
     engine=$2
-    export HOME=$ORCA_WORK/home XDG_RUNTIME_DIR=$ORCA_WORK/run
+    # A home and a runtime folder per engine, so that nothing one engine's
+    # session started can stand in for the next one's.
+    export HOME=$ORCA_WORK/$engine/home XDG_RUNTIME_DIR=$ORCA_WORK/$engine/run
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
     export GTK_A11Y=atspi GNOME_ACCESSIBILITY=1 ACCESSIBILITY_ENABLED=1 NO_AT_BRIDGE=0
     pids=()
     # shellcheck disable=SC2317 # called by the trap
+    # Each stopped in turn, the last started first: Orca, stopped after its
+    # speech, would start speech anew to say that it stops. Orca may not stop
+    # on a plain kill; another cannot start while it runs.
     stop_session() {
-        kill "${pids[@]}" 2>/dev/null || true
-        # Orca may not stop on a plain kill; another cannot start while it runs.
-        for _ in $(seq 1 50); do
-            kill -0 "${pids[@]}" 2>/dev/null || break
-            sleep 0.1
+        local at pid
+        for ((at = ${#pids[@]} - 1; at >= 0; at--)); do
+            pid=${pids[at]}
+            kill "$pid" 2>/dev/null || continue
+            for _ in $(seq 1 50); do
+                kill -0 "$pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            kill -9 "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
         done
-        kill -9 "${pids[@]}" 2>/dev/null || true
-        wait "${pids[@]}" 2>/dev/null || true
     }
     trap stop_session EXIT
+    wait_for_socket() {
+        for _ in $(seq 1 300); do
+            [ -S "$1" ] && return
+            sleep 0.1
+        done
+        echo "$2 did not start: see $(basename "$1") in $ORCA_WORK" >&2
+        exit 1
+    }
+    # Speech is spoken, in its own time, as a player hears it: Orca reads a
+    # page on from where speech got to. The sink takes any client of this
+    # session; speech starts once the sink is there, Orca once speech is.
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-        --load="module-null-sink sink_name=silent" --load=module-native-protocol-unix \
+        --load="module-null-sink sink_name=silent" \
+        --load="module-native-protocol-unix auth-anonymous=1" \
         >"$ORCA_WORK/pulse-$engine.log" 2>&1 &
     pids+=($!)
+    wait_for_socket "$XDG_RUNTIME_DIR/pulse/native" pulseaudio
     speech-dispatcher --run-single --timeout 0 >"$ORCA_WORK/speechd-$engine.log" 2>&1 &
     pids+=($!)
+    wait_for_socket "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" speech-dispatcher
     log=$ORCA_WORK/orca-$engine.log
     : >"$log"
     # Debian's Orca runs on the system's Python, whatever python3 is first.
@@ -79,6 +103,10 @@ stop_all() {
     if [ -n "${ORCA_KEEP:-}" ]; then
         mkdir -p "$ORCA_KEEP"
         cp "$work"/*.log "$work"/*.out "$ORCA_KEEP"/ 2>/dev/null || true
+        for engine in "${engines[@]}"; do
+            cp "$work/$engine/run/speech-dispatcher/log/speech-dispatcher.log" \
+                "$ORCA_KEEP/speech-dispatcher-$engine.log" 2>/dev/null || true
+        done
     fi
     rm -rf "$work"
 }
@@ -92,8 +120,7 @@ export DISPLAY
 
 # Orca's own settings: keys are not echoed, so that what it says comes
 # from the page.
-mkdir -p "$work/prefs" "$work/home" "$work/run"
-chmod 700 "$work/run"
+mkdir -p "$work/prefs"
 cat >"$work/prefs/user-settings.conf" <<'JSON'
 {"general": {"enableKeyEcho": false, "enableEchoByCharacter": false, "enableEchoByWord": false,
   "enableEchoBySentence": false},

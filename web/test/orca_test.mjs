@@ -71,14 +71,27 @@ before(async () => {
   const pid = String(browser.process().pid);
   const windows = xdotool('search', '--sync', '--onlyvisible', '--pid', pid).split('\n');
   xdotool('windowfocus', '--sync', windows[windows.length - 1]);
-  // A new window's keys go to its address bar: the game's page opened from
-  // there has them, and keeps them over the pages the test opens after it.
-  xdotool('key', 'ctrl+l');
-  xdotool('type', '--delay', '20', site.url);
-  xdotool('key', 'Return');
-  await page.waitForFunction(() => document.hasFocus() && document.body.dataset.state === 'reading',
-    { timeout: 30000 });
+  // In a browser just started, the page says its first question.
+  const from = logText().length;
+  await page.goto(site.url);
+  await page.waitForFunction(() => document.body.dataset.state === 'reading', { timeout: 60000 });
+  await waitToHear(from, prompts.mode);
+  // A new window's keys go to its address bar; F6 gives them to the page,
+  // which keeps them over the pages the test opens after it. (Typed into
+  // the address bar faster than a player types, an address floods Orca,
+  // which then drops what a page says.)
+  await f6ToPage();
 });
+
+// F6 goes from the address bar towards the page, through the browser's
+// other bars on the way, if any.
+async function f6ToPage() {
+  for (let presses = 0; presses < 3 && !await page.evaluate(() => document.hasFocus()); presses += 1) {
+    const before = logText().length;
+    xdotool('key', 'F6');
+    await waitToHear(before, '');
+  }
+}
 
 after(async () => {
   report();
@@ -150,10 +163,20 @@ function typeAnswer(text) {
   xdotool('key', 'Return');
 }
 
+// Reloads the page as a player does, with F5, and resolves once the new
+// page has loaded: until then the old one answers for it.
+async function reloadByKey() {
+  const loaded = page.waitForNavigation({ waitUntil: 'load', timeout: 60000 });
+  xdotool('key', 'F5');
+  await loaded;
+}
+
 // A new game: the site's storage emptied, then the game's page opened
 // again. (No options in the address's fragment: a reader treats a page
 // with one as a place within a page.)
 async function openNewGame() {
+  // What the page before it said, late, is said before this game's first.
+  await saidUpToMarker(logText().length);
   await page.evaluate(() => {
     localStorage.clear();
     sessionStorage.clear();
@@ -246,6 +269,10 @@ async function answerAtOnce(game, answer) {
   assert.equal(next.shown.slice(game.written, game.written + answer.length + 1), `${answer}\n`,
     `the answer ${JSON.stringify(answer)} was not taken`);
   const said = await heard(from, next.question);
+  // Orca left focus mode as the keys came (it does so when they stop it
+  // reading the page out): the keys after these would be its commands.
+  assert.ok(!said.some((utterance) => /^browse mode$/i.test(plain(utterance))),
+    `Orca went to browse mode as ${JSON.stringify(answer)} was typed: ${JSON.stringify(said)}`);
   checkReply(said, next, answer);
   // Orca's log sets the lines of an utterance in by a margin of its own.
   const words = said.map((utterance) => utterance.replace(/\n\s+/g, '\n')).join('\n');
@@ -313,7 +340,7 @@ test(`the first turns by ear in ${engineName}: the keys told with the first ques
     // A reload says that the game was kept, and its question, not the
     // transcript; the keys told again; the next key typed is an answer.
     from = logText().length;
-    xdotool('key', 'F5');
+    await reloadByKey();
     await page.waitForFunction(() => document.getElementById('notice')?.textContent.includes('kept') &&
       document.body.dataset.state === 'reading', { timeout: 60000 });
     const reloaded = await heard(from, game.question);
@@ -329,8 +356,8 @@ test(`the end in ${engineName}: said once and true, Play again the next stop for
     let { from, game } = await openNewGame();
     await heard(from, game.question);
     game = await pasteAnswers(game, ['2', '']);
-    game = await toLastKey(game);
     from = logText().length;
+    game = await toLastKey(game);
     await heard(from, prompts.lastKey);
 
     // The last key: the end is said, not the final lines again.
@@ -347,7 +374,7 @@ test(`the end in ${engineName}: said once and true, Play again the next stop for
     // Brought back finished: its final lines, that it has ended, Play
     // again; never that it goes on.
     from = logText().length;
-    xdotool('key', 'F5');
+    await reloadByKey();
     const finished = await waitsAfter(0, ['ended']);
     const back = await heard(from, 'Play again');
     const told = back.filter((utterance) => utterance.includes('The game has ended.'));
@@ -386,7 +413,7 @@ test(`a game brought back late in ${engineName}: after 20 turns a reload says th
     await heard(from, game.question);
     game = await pasteAnswers(game, huntingGame(19));
     from = logText().length;
-    xdotool('key', 'F5');
+    await reloadByKey();
     await page.waitForFunction(() => document.getElementById('notice')?.textContent.includes('kept') &&
       document.body.dataset.state === 'reading', { timeout: 60000 });
     game = await waitsAfter(0);
@@ -404,14 +431,8 @@ test(`the way back from the toolbar in ${engineName}: the question said once, an
     from = logText().length;
     xdotool('key', 'ctrl+l');
     await waitToHear(from, '');
-    // F6 goes from the address bar towards the page, through the browser's
-    // other bars on the way, if any.
     from = logText().length;
-    for (let presses = 0; presses < 3 && !await page.evaluate(() => document.hasFocus()); presses += 1) {
-      const before = logText().length;
-      xdotool('key', 'F6');
-      await waitToHear(before, '');
-    }
+    await f6ToPage();
     const back = await heard(from, 'Your answer');
     const questions = back.filter((utterance) => plain(utterance).includes(game.question));
     assert.ok(questions.length <= 1, `the question said twice: ${JSON.stringify(back)}`);

@@ -209,7 +209,7 @@ test('the transcript on screen keeps what a replay keeps, however the output is 
   }
 });
 
-test('a row is drawn in cells and a direction control in an isolate, the text kept whole, one text to a screen reader', () => {
+test('a row is drawn in cells and a direction control in an isolate, the text kept whole, a block one object to a screen reader', () => {
   const element = new FakeElement();
   const live = createTranscript(element);
   const text = 'Village: \u202eevil\u202c name\nFood  12   Wood  3\u200f\nend';
@@ -224,12 +224,14 @@ test('a row is drawn in cells and a direction control in an isolate, the text ke
   const walk = (node) => {
     if (node.className === 'isolate') isolates.push(node.textContent);
     if (node.className === 'cell') cells.push(node.textContent);
-    if (node !== element && node.children) roles.add(node.attributes.role);
+    if (node.parent !== element && node !== element && node.children) roles.add(node.attributes.role);
     node.children?.forEach(walk);
   };
   walk(element);
   assert.deepEqual(isolates, ['\u202e', '\u202c', '\u200f']);
   assert.deepEqual(cells, ['Food  12', '   Wood  3\u200f']);
-  // Its spans only lay the text out: no object of a screen reader's.
+  // Within a block, its spans only lay the text out: no object of a screen
+  // reader's; the block is one.
   assert.deepEqual([...roles], ['none']);
+  assert.deepEqual(element.children.map((block) => [block.className, block.attributes.role]), [['lines', undefined]]);
 });
