@@ -154,6 +154,7 @@ export function startPage() {
       retry.hidden = true;
       form.hidden = false;
       answer.playing(session.gameId);
+      keyRow.start(record);
       if (record !== null) {
         answer.remember([...record.lines, ...record.pending]);
       }
@@ -173,8 +174,9 @@ export function startPage() {
       transcript.show(text);
       announcer.output(text);
     },
-    echo(line) {
+    echo(line, kind) {
       transcript.show(line + '\n');
+      keyRow.given(line, kind);
     },
     // The replay has come to where the game waits: the transcript is shown
     // as it was, at once, and not read out again.
@@ -186,6 +188,7 @@ export function startPage() {
     },
     asked(kind) {
       showAnswerKeys(kind, answer, hint);
+      keyRow.asked(kind);
       announcer.asked(transcript.question());
     },
     // The finished game stays, and its record with it, until the player
@@ -324,8 +327,9 @@ export function startPage() {
   setUpTextSize(byId('smaller'), byId('larger'), transcriptElement, backToTyping);
   setUpPaging(answer.element, transcriptElement);
   setUpSave(byId('save'), () => transcript.text(), backToTyping);
-  setUpKeys(document.querySelector('.keys'), answer, {
+  const keyRow = setUpKeys(document.querySelector('.keys'), answer, {
     send: () => form.requestSubmit(),
+    waits: () => session.phase === 'reading',
     pressLastKey: (event) => {
       if (session.waitsForKey()) {
         pressLastKey(event);

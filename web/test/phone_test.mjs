@@ -19,9 +19,11 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { download, launchEngine, serveSite } from './engine.mjs';
 import {
-  answered, asked, clockSeconds, endInput, endedText, prompts, state, submitAndWait, toCommandPrompt, toLastKey,
-  transcript, until, waitFor,
+  answered, asked, clockSeconds, endInput, endedText, keptRecord, prompts, state, submitAndWait, toCommandPrompt,
+  toLastKey, transcript, until, waitFor,
 } from './game.mjs';
+import { kindLetter } from '../record.js';
+import { advisedOrders, lastOverview, season } from './advised.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 let site;
@@ -60,12 +62,18 @@ async function openGame(viewport = portrait) {
 // Answers typed on the hardware keyboard, key by key.
 const keyByKey = { typed: true };
 
-// The answer keys that can be seen, by what they type.
+// The answer keys that can be seen, by what they type; Again and the
+// number key, in brackets, by what they show.
 async function shownKeys(page) {
   return page.$$eval('.keys button', (buttons) => buttons
     .filter((button) => button.offsetHeight > 0 && getComputedStyle(button).visibility === 'visible')
-    .map((button) => button.dataset.key ??
-      (button.type === 'submit' ? 'Enter' : 'lastKey' in button.dataset ? 'Key' : 'Delete'))
+    .map((button) => {
+      if ('repeat' in button.dataset || button.matches('.last-number')) {
+        return `[${button.innerText.replace(/\s+/g, ' ').trim()}]`;
+      }
+      return button.dataset.key ??
+        (button.type === 'submit' ? 'Enter' : 'lastKey' in button.dataset ? 'Key' : 'Delete');
+    })
     .join(' '));
 }
 
@@ -98,7 +106,9 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
   const { tab, page, close } = await openGame();
   const place = await linePlace(page);
   // Answers that lead through each kind of read, the kind the page says and
-  // the keys it shows.
+  // the keys it shows: once an order is confirmed, Again gives it anew at a
+  // command, and a number question of a command offers the number last
+  // given there.
   const table = [
     [null, 'number', numberKeys],
     ['2', 'enter', 'Enter'],
@@ -107,6 +117,10 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
     ['b', 'number', numberKeys],
     ['1', 'confirmation', 'y n'],
     ['n', 'letter', letterKeys],
+    ['b', 'number', `${numberKeys} [1 ⏎ Enter]`],
+    ['1', 'confirmation', 'y n'],
+    ['y', 'letter', `${letterKeys} [Again B 1 Y]`],
+    ['h', 'number', numberKeys],
   ];
   for (const [answer, kind, keys] of table) {
     if (answer !== null) await submitAndWait(tab, answer, keyByKey);
@@ -117,6 +131,7 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
   }
   assert.ok((await transcript(tab)).includes(`${prompts.confirm}n\nThe building order has been canceled.`),
     'N did not cancel');
+  await submitAndWait(tab, '0', keyByKey);
   // The last key press shows one key; a name (a village's, far into a
   // game) shows no keys, as the device's keyboard types it, and says beside
   // the answer line that a name is one word. Each is told to the page as
@@ -126,7 +141,7 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
     ['key', 'key', 'Key', 'text', ''],
     ['name', 'name', '', 'text', 'one word'],
     ['number', 'number', numberKeys, 'numeric', ''],
-    ['something new', 'letter', letterKeys, 'text', ''],
+    ['something new', 'letter', `${letterKeys} [Again B 1 Y]`, 'text', ''],
   ];
   for (const [answer, kind, keys, inputMode, hint] of told) {
     await page.evaluate(async (told) => {
@@ -625,4 +640,140 @@ test('the rules page: command letters read as text, links stay links, no shell s
   }
   assert.deepEqual(await tab.errors(), []);
   await context.close();
+});
+
+// Where the game stands, for a player of the keys: the state, the kind of
+// answer asked, the turn (as its last header says; 0 before the first),
+// and what Again and the number key would give (or null).
+const standing = (tab) => tab.evaluate(() => {
+  const offered = (key, value) => (key.offsetHeight > 0 && getComputedStyle(key).visibility === 'visible'
+    ? key.dataset[value] ?? null : null);
+  const text = document.getElementById('transcript').textContent;
+  const header = text.lastIndexOf('>>TURN ');
+  return {
+    state: document.body.dataset.state,
+    asked: document.body.dataset.asked,
+    turn: header === -1 ? 0 : parseInt(text.slice(header + 7), 10),
+    again: offered(document.querySelector('.keys [data-repeat]'), 'order'),
+    number: offered(document.querySelector('.keys .last-number'), 'number'),
+  };
+});
+
+// The text of the turn so far: its header, news and overview.
+const turnText = (tab) => tab.evaluate(() => {
+  const text = document.getElementById('transcript').textContent;
+  return text.slice(text.lastIndexOf('>>TURN '));
+});
+
+// Taps Again, and waits until the order has been given again, answer by
+// answer, and the game asks the player.
+async function tapAgain(tab) {
+  await tab.evaluate(() => {
+    window.tarnholdTestSubmitted = false;
+    document.addEventListener('submit', () => {
+      window.tarnholdTestSubmitted = true;
+    }, { capture: true, once: true });
+  });
+  await tab.native.tap('.keys [data-repeat]');
+  await until(tab, () => window.tarnholdTestSubmitted && !('giving' in document.querySelector('.keys').dataset) &&
+    ['reading', 'key', 'ended'].includes(document.body.dataset.state));
+  await tab.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
+}
+
+// What the same answers cost by the letters, digits and Enter alone: a
+// letter or Y one tap, a number its digits and Enter, Enter one.
+const plainTaps = (answers) => answers.reduce((taps, answer) => taps + (/^\d+$/.test(answer) ? answer.length + 1 : 1), 0);
+
+// Plays a game from its first question to its last key, by taps alone, as
+// a phone player who follows the manual's advice (advised.mjs) and taps as
+// few keys as the row allows. A name is typed on the phone's own keyboard,
+// a tap a character and one to send it. Resolves to the taps of each turn
+// (0: before the first), as played and as the same answers cost by the
+// letters, digits and Enter alone, and the answers meant, each with the
+// kind of question it is meant for.
+async function playByTaps(tab) {
+  const page = tab.native;
+  const taps = new Map();
+  const plain = new Map();
+  const meant = [];
+  let orders = [];
+  let planned = null;
+  for (;;) {
+    let now = await standing(tab);
+    const count = (more, answers) => {
+      taps.set(now.turn, (taps.get(now.turn) ?? 0) + more);
+      plain.set(now.turn, (plain.get(now.turn) ?? 0) + (answers === null ? more : plainTaps(answers)));
+    };
+    if (now.state === 'key') {
+      await page.tap('.keys .last-key');
+      await waitFor(tab, 'ended');
+      count(1, null);
+      return { taps, plain, meant };
+    }
+    assert.equal(now.state, 'reading');
+    if (now.asked === 'enter' || now.asked === 'number') {
+      const answer = now.asked === 'enter' ? '' : '2';
+      meant.push([answer, now.asked]);
+      count(await tapAnswer(tab, answer), [answer]);
+    } else if (now.asked === 'name') {
+      await tab.type('#line', 'Tarn');
+      await answered(tab, () => tab.press('Enter'));
+      meant.push(['Tarn', 'name']);
+      count(5, null);
+    } else {
+      if (planned !== now.turn) {
+        const text = await turnText(tab);
+        orders = [...advisedOrders(lastOverview(text), season(text)), ['z']];
+        planned = now.turn;
+      }
+      const order = orders.shift();
+      if (now.again === order.join('\n')) {
+        await tapAgain(tab);
+        meant.push(...order.map((answer, at) => [answer, at === 0 ? 'letter' : /^\d+$/.test(answer) ? 'number'
+          : 'confirmation']));
+        count(1, order);
+        continue;
+      }
+      meant.push([order[0], 'letter']);
+      count(await tapAnswer(tab, order[0]), [order[0]]);
+      for (const answer of order.slice(1)) {
+        now = await standing(tab);
+        if (now.asked !== 'number' && now.asked !== 'confirmation') break; // refused
+        meant.push([answer, now.asked]);
+        if (now.number === answer) {
+          await answered(tab, () => page.tap('.keys .last-number'));
+          count(1, [answer]);
+        } else {
+          count(await tapAnswer(tab, answer), [answer]);
+        }
+      }
+    }
+  }
+}
+
+// The middle and the most of a list of numbers.
+function typicalAndWorst(counts) {
+  const sorted = [...counts].sort((a, b) => a - b);
+  return { typical: sorted[Math.floor((sorted.length - 1) / 2)], worst: sorted[sorted.length - 1] };
+}
+
+test('a whole game by taps: Again and the number last given make a real turn short, and type what was meant', async () => {
+  const { tab, close } = await openGame();
+  const { taps, plain, meant } = await playByTaps(tab);
+  assert.ok((await transcript(tab)).endsWith(endedText));
+  // Each answer went to the game as meant, at a question of its kind.
+  const { record } = await keptRecord(tab);
+  assert.deepEqual(record.lines, meant.map(([answer]) => answer));
+  assert.equal(record.kinds, meant.map(([, kind]) => kindLetter(kind)).join(''));
+  const turns = [...taps.keys()].filter((turn) => turn > 0);
+  const now = typicalAndWorst(turns.map((turn) => taps.get(turn)));
+  const before = typicalAndWorst(turns.map((turn) => plain.get(turn)));
+  const all = (counts) => [...counts.values()].reduce((sum, count) => sum + count, 0);
+  console.log(`# a whole game by taps, ${turns.length} turns: a turn takes typically ${now.typical} taps, ` +
+    `at most ${now.worst}, ${all(taps)} in all; by letters, digits and Enter alone ${before.typical}, ` +
+    `at most ${before.worst}, ${all(plain)} in all`);
+  console.log(`# taps by turn: ${turns.map((turn) => taps.get(turn)).join(' ')}`);
+  assert.ok(now.typical <= 15, `a typical turn takes ${now.typical} taps`);
+  assert.deepEqual(await tab.errors(), []);
+  await close();
 });
