@@ -9,6 +9,7 @@ import { createRecordStore } from './record.js';
 import { createSession } from './session.js';
 import { createAnswerLine } from './answer.js';
 import { setUpKeys, showAnswerKeys } from './keys.js';
+import { doubleTapMs, guardTaps } from './taps.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
 import {
   followVisibleHeight,
@@ -327,7 +328,8 @@ export function startPage() {
   setUpTextSize(byId('smaller'), byId('larger'), transcriptElement, backToTyping);
   setUpPaging(answer.element, transcriptElement);
   setUpSave(byId('save'), () => transcript.text(), backToTyping);
-  const keyRow = setUpKeys(document.querySelector('.keys'), answer, {
+  const keys = document.querySelector('.keys');
+  const keyRow = setUpKeys(keys, answer, {
     send: () => form.requestSubmit(),
     waits: () => session.phase === 'reading',
     pressLastKey: (event) => {
@@ -336,6 +338,13 @@ export function startPage() {
       }
     },
   });
+  // A thumb's second tap does not land on the keys its first one brought,
+  // nor on Play again, which waits a moment more: the game's end is read
+  // before another starts.
+  guardTaps([
+    { selector: '.keys button', moment: doubleTapMs },
+    { selector: '#again', moment: 1000 },
+  ], [form, again]);
   setUpLastTable(byId('figures'), byId('last-overview'), transcriptElement);
   keepAnswerFocus(answer);
   followVisibleHeight(() => {

@@ -1,9 +1,10 @@
 // The page on a phone: Debian's Chromium, through engine.mjs and the
 // puppeteer page beneath its tab, with touch viewports, against the site
 // served on 127.0.0.1; the page's errors and CSP violations fail a test. A whole turn must
-// be playable by tapping the answer keys, a letter in one tap, the resource
-// overview must be whole on a narrow screen, and every control big enough
-// for a finger.
+// be playable by tapping the answer keys, a letter in one tap, and a whole
+// game in few taps a turn; a tap must do one thing, however hurried the
+// thumb; the resource overview must be whole on a narrow screen, and every
+// control big enough for a finger.
 //
 // Environment: SITE_DIR (the built site, which the tests serve themselves),
 // CHROMIUM, NATIVE_GAME (the game built natively), NODE_GAME (the game
@@ -19,10 +20,11 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { download, launchEngine, serveSite } from './engine.mjs';
 import {
-  answered, asked, clockSeconds, endInput, endedText, keptRecord, prompts, state, submitAndWait, toCommandPrompt,
-  toLastKey, transcript, until, waitFor,
+  answered, asked, clockSeconds, endInput, endedText, inputHandled, keptRecord, prompts, state, submitAndWait,
+  toCommandPrompt, toLastKey, transcript, until, waitFor,
 } from './game.mjs';
 import { kindLetter } from '../record.js';
+import { doubleTapMs } from '../taps.js';
 import { advisedOrders, lastOverview, season } from './advised.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -45,6 +47,33 @@ after(async () => {
   await site?.close();
 });
 
+// The page's clock for the time between taps (performance.now, by which
+// taps.js judges a tap): a thumb's pause moves it on at once instead of the
+// test's waiting for it (a game by taps would take the moments of a
+// thousand taps otherwise), and a double tap holds it still, so that its
+// two taps are as close as a thumb's however busy the machine is.
+function thumbClock() {
+  const real = performance.now.bind(performance);
+  let ahead = 0;
+  let held = null;
+  Object.defineProperty(performance, 'now', { value: () => held ?? real() + ahead });
+  window.tarnholdTestThumb = {
+    pause(ms) {
+      if (held === null) ahead += ms;
+      else held += ms;
+    },
+    hold() {
+      held = real() + ahead;
+    },
+    release() {
+      ahead = held - real();
+      held = null;
+    },
+  };
+}
+const thumb = (page, what, ...args) =>
+  page.evaluate((called, given) => window.tarnholdTestThumb[called](...given), what, args);
+
 // A fresh game, in a browser context of its own, with the clock standing
 // still so that its draws repeat, waiting for its first answer. The tab is
 // engine.mjs's, which gathers the page's errors; its puppeteer page does
@@ -54,6 +83,7 @@ async function openGame(viewport = portrait) {
   const tab = await context.newTab();
   const page = tab.native;
   await page.setViewport(viewport);
+  await page.evaluateOnNewDocument(thumbClock);
   await tab.goto(site.url, { clock: clockSeconds });
   await waitFor(tab, 'reading');
   return { tab, page, context, close: () => context.close() };
@@ -77,10 +107,17 @@ async function shownKeys(page) {
     .join(' '));
 }
 
+// A thumb taps the keys a question brought only once they have stood
+// still for the moment a tap needs (taps.js), as a player reads them
+// first: the thumb's clock moves on by that moment. Keys that stay, as the
+// digits do while a number is typed, need no pause.
+const standStill = (page, moment = doubleTapMs) => thumb(page, 'pause', moment);
+
 // Taps the answer on the keys, and counts the taps: where a letter is the
 // answer, its key alone; otherwise the keys that type it, then Enter.
 async function tapAnswer(tab, text) {
   const page = tab.native;
+  await standStill(page);
   if (['letter', 'confirmation'].includes(await asked(tab))) {
     assert.equal(text.length, 1, `"${text}" is not one letter`);
     await answered(tab, () => page.tap(`.keys button[data-key="${text}"]`));
@@ -223,6 +260,124 @@ test('a whole turn played by tapping the keys, a letter in one tap, writes what 
   assert.deepEqual([...await typed.tab.errors(), ...await tapped.tab.errors()], []);
   await typed.close();
   await tapped.close();
+});
+
+// A point of the key, inset from one of its corners, or its centre.
+async function pointOf(page, selector, corner) {
+  const box = await page.$eval(selector, (key) => {
+    const { left, top, right, bottom } = key.getBoundingClientRect();
+    return { left, top, right, bottom };
+  });
+  const inset = 4;
+  const x = corner.endsWith('left') ? box.left + inset : corner.endsWith('right') ? box.right - inset
+    : (box.left + box.right) / 2;
+  const y = corner.startsWith('top') ? box.top + inset : corner.startsWith('bottom') ? box.bottom - inset
+    : (box.top + box.bottom) / 2;
+  return { x, y };
+}
+
+// What stands at a point of the screen: a key or control by what it types
+// or says, or null.
+const controlAt = (page, { x, y }) => page.evaluate((at) => {
+  const control = document.elementFromPoint(at.x, at.y)?.closest('button');
+  return control ? control.dataset.key || control.id || control.textContent.trim() : null;
+}, { x, y });
+
+// Double taps as a hurried thumb makes them, real touches at a key's
+// corner, the second at once (the thumb's clock held still): where the
+// first brings another key under the finger, the second does nothing;
+// where the key stays, the second counts. Each starts from the lines
+// typed on the keyboard; a deliberate tap after the pause a player takes
+// shows what the double tap left (the lines given, in the record).
+test('a double tap does one thing where the keys change under the thumb, and two on a key that stays', async () => {
+  const kept = ['2', '', '', 'h', '1', 'y'];
+  const cases = [
+    // where, lines before, key, corner, what comes under it, then the
+    // deliberate taps, and the lines the game was given after those before
+    ['Enter at a turn\'s start', [...kept, 'z'], '.keys .enter', 'bottom-right', 'Again H 1 Y', ['v'], ['', 'v']],
+    ['Enter at the first turn\'s start', ['2', ''], '.keys .enter', 'bottom-left', 'p', ['v'], ['', 'v']],
+    ['N at a confirmation', [...kept, 'b', '1'], '.keys [data-key="n"]', 'top-right', 'Again H 1 Y', ['v'],
+      ['n', 'v']],
+    ['N at a confirmation', [...kept, 'b', '1'], '.keys [data-key="n"]', 'bottom-left', 'v', ['v'], ['n', 'v']],
+    ['a command letter', ['2', '', ''], '.keys [data-key="m"]', 'bottom-right', '6', ['2', 'Enter'], ['m', '2']],
+    ['a digit', ['2', '', '', 'b'], '.keys [data-key="1"]', 'top-left', null, ['Enter'], ['11']],
+  ];
+  for (const [where, before, key, corner, under, deliberate, given] of cases) {
+    const { tab, page, close } = await openGame();
+    for (const line of before) await submitAndWait(tab, line, keyByKey);
+    const first = await standing(tab);
+    await standStill(page);
+    const point = await pointOf(page, key, corner);
+    await thumb(page, 'hold');
+    const answers = first.asked === 'number' ? null : answered(tab, () => page.touchscreen.tap(point.x, point.y));
+    if (answers === null) await page.touchscreen.tap(point.x, point.y);
+    await answers;
+    assert.equal(await controlAt(page, point), under ?? key.match(/"(.)"/)[1], `${where}: what is under the thumb`);
+    await page.touchscreen.tap(point.x, point.y);
+    await thumb(page, 'release');
+    await standStill(page);
+    for (const tapped of deliberate) {
+      const selector = tapped === 'Enter' ? '.keys .enter' : `.keys [data-key="${tapped}"]`;
+      if (tapped === 'Enter' || ['letter', 'confirmation'].includes(await asked(tab))) {
+        await answered(tab, () => page.tap(selector));
+      } else {
+        await page.tap(selector);
+      }
+    }
+    const { record } = await keptRecord(tab);
+    assert.deepEqual(record.lines.slice(before.length), given, `${where}, ${corner}`);
+    assert.deepEqual(await tab.errors(), []);
+    await close();
+  }
+});
+
+// A tap on a key that has just come with the next question, the answer
+// typed on the keyboard, does nothing; once it has stood a moment, it
+// types.
+test('a tap on a key that has just appeared under the finger does nothing', async () => {
+  const { tab, page, close } = await openGame();
+  await toCommandPrompt(tab);
+  await thumb(page, 'hold');
+  await submitAndWait(tab, 'b', keyByKey);
+  await page.tap('.keys [data-key="4"]');
+  await thumb(page, 'release');
+  await standStill(page);
+  await page.tap('.keys [data-key="1"]');
+  await inputHandled(tab);
+  assert.equal(await page.$eval('#line', (line) => line.value), '1');
+  assert.deepEqual(await tab.errors(), []);
+  await close();
+});
+
+// The end of a game is not lost to a tap: Play again comes where Continue
+// was, and takes a tap only once it has stood a moment longer than a
+// double tap's.
+test('a double tap on Continue leaves the finished game; Play again takes a tap after a moment', async () => {
+  for (const viewport of [portrait, landscape]) {
+    const { tab, page, close } = await openGame(viewport);
+    await toLastKey(tab);
+    await standStill(page);
+    const point = await pointOf(page, '.keys .last-key', 'bottom-left');
+    await thumb(page, 'hold');
+    await page.touchscreen.tap(point.x, point.y);
+    await waitFor(tab, 'ended');
+    assert.equal(await controlAt(page, point), 'again');
+    await page.touchscreen.tap(point.x, point.y);
+    await thumb(page, 'release');
+    // A tap after a double tap's time is still too soon.
+    await standStill(page);
+    await page.touchscreen.tap(point.x, point.y);
+    await inputHandled(tab);
+    assert.equal(await state(tab), 'ended');
+    assert.ok((await transcript(tab)).endsWith(endedText));
+    await standStill(page, 1000);
+    await page.touchscreen.tap(point.x, point.y);
+    await waitFor(tab, 'reading');
+    assert.ok((await transcript(tab)).endsWith(prompts.mode));
+    assert.equal(await page.$eval('#line', (line) => line.value), '');
+    assert.deepEqual(await tab.errors(), []);
+    await close();
+  }
 });
 
 // The boxes of the last table's cells, row by row, and what the screen
@@ -705,6 +860,7 @@ async function playByTaps(tab) {
       plain.set(now.turn, (plain.get(now.turn) ?? 0) + (answers === null ? more : plainTaps(answers)));
     };
     if (now.state === 'key') {
+      await standStill(page);
       await page.tap('.keys .last-key');
       await waitFor(tab, 'ended');
       count(1, null);
@@ -728,6 +884,7 @@ async function playByTaps(tab) {
       }
       const order = orders.shift();
       if (now.again === order.join('\n')) {
+        await standStill(page);
         await tapAgain(tab);
         meant.push(...order.map((answer, at) => [answer, at === 0 ? 'letter' : /^\d+$/.test(answer) ? 'number'
           : 'confirmation']));
@@ -741,6 +898,7 @@ async function playByTaps(tab) {
         if (now.asked !== 'number' && now.asked !== 'confirmation') break; // refused
         meant.push([answer, now.asked]);
         if (now.number === answer) {
+          await standStill(page);
           await answered(tab, () => page.tap('.keys .last-number'));
           count(1, [answer]);
         } else {
