@@ -564,6 +564,50 @@ test('the figures never hide the question: portrait, landscape, the keyboard ope
   }
 });
 
+// The figures panel on the screen: its caption, whether every cell of its
+// table is within what the panel shows (scrolled to its end first, if
+// asked), and the lines of the game the transcript shows beside it.
+const panelShows = (page, { toEnd = false } = {}) => page.evaluate((scrolled) => {
+  const panel = document.getElementById('last-overview');
+  if (scrolled) panel.scrollTop = panel.scrollHeight;
+  const box = panel.getBoundingClientRect();
+  const cells = [...panel.querySelectorAll('.table .cell')].map((cell) => cell.getBoundingClientRect());
+  const shown = document.getElementById('transcript');
+  return {
+    caption: panel.querySelector('.caption').textContent,
+    cells: cells.length,
+    whole: cells.every((cell) => cell.top >= box.top && cell.bottom <= box.bottom + 0.5),
+    last: cells[cells.length - 1].bottom <= box.bottom + 0.5 && cells[cells.length - 1].top >= box.top,
+    lines: Math.floor(shown.clientHeight / parseFloat(getComputedStyle(shown).lineHeight)),
+  };
+}, toEnd);
+
+test('on a phone on its side Figures shows the three rows whole above the question; larger text scrolls and says so', async () => {
+  const { tab, page, close } = await openGame(landscape);
+  await toCommandPrompt(tab);
+  await submitAndWait(tab, 'v', keyByKey);
+  const closed = (await page.$eval('#transcript', (shown) =>
+    Math.floor(shown.clientHeight / parseFloat(getComputedStyle(shown).lineHeight))));
+  await page.tap('#figures');
+  const open = await panelShows(page);
+  console.log(`# on its side, ${landscape.width} x ${landscape.height}: ${closed} lines of the game, ` +
+    `${open.lines} beside the figures`);
+  assert.deepEqual({ ...open, lines: open.lines >= 1 },
+    { caption: 'The last overview:', cells: 15, whole: true, last: true, lines: true });
+  assert.deepEqual(await questionInView(page), { question: true, answer: true, readable: true });
+  // The largest text: the rows take more room than the panel has.
+  for (let press = 0; press < 10; press += 1) {
+    if (await page.$eval('#larger', (button) => button.ariaDisabled === 'true')) break;
+    await page.tap('#larger');
+  }
+  const larger = await panelShows(page);
+  assert.deepEqual([larger.caption, larger.whole], ['The last overview (scroll for the rest):', false]);
+  assert.equal((await panelShows(page, { toEnd: true })).last, true);
+  assert.deepEqual(await questionInView(page), { question: true, answer: true, readable: true });
+  assert.deepEqual(await tab.errors(), []);
+  await close();
+});
+
 test('a sideways swipe on the transcript leaves it unshifted', async () => {
   const { tab, page, close } = await openGame();
   await toCommandPrompt(tab);
@@ -726,7 +770,9 @@ test('A+ and A- keep the line being read in view; PageUp and PageDown page from 
   // Reading back there, the text grows and shrinks around the same line.
   await markTop(page);
   const { from } = await markedLine(page);
-  assert.ok(from <= 0 && from > -30, `the top line is ${from} px from the top`);
+  // The line at the top is the one 2 px into the view, as the page takes
+  // it (controls.js): it may begin there.
+  assert.ok(from <= 2 && from > -30, `the top line is ${from} px from the top`);
   // It stays where it was, or, where the text below is too short for that,
   // lower on the screen.
   for (const button of ['#larger', '#larger', '#smaller', '#smaller', '#smaller']) {
