@@ -299,7 +299,7 @@ test('a double tap does one thing where the keys change under the thumb, and two
     ['N at a confirmation', [...kept, 'b', '1'], '.keys [data-key="n"]', 'top-right', 'Again H 1 Y', ['v'],
       ['n', 'v']],
     ['N at a confirmation', [...kept, 'b', '1'], '.keys [data-key="n"]', 'bottom-left', 'v', ['v'], ['n', 'v']],
-    ['a command letter', ['2', '', ''], '.keys [data-key="m"]', 'bottom-right', '6', ['2', 'Enter'], ['m', '2']],
+    ['a command letter', ['2', '', ''], '.keys [data-key="m"]', 'bottom-right', 'Enter', ['2', 'Enter'], ['m', '2']],
     ['a digit', ['2', '', '', 'b'], '.keys [data-key="1"]', 'top-left', null, ['Enter'], ['11']],
   ];
   for (const [where, before, key, corner, under, deliberate, given] of cases) {
@@ -670,6 +670,13 @@ test('every control is a target of 44 by 44 or more, portrait and landscape', as
     checkTargets(await controlBoxes(page), `${where}, a number`);
     await toCommandPrompt(tab);
     checkTargets(await controlBoxes(page), `${where}, a letter`);
+    // Again, and the number last given.
+    for (const line of ['m', '1', 'y']) await submitAndWait(tab, line, keyByKey);
+    checkTargets(await controlBoxes(page), `${where}, a letter, with Again`);
+    await submitAndWait(tab, 'm', keyByKey);
+    checkTargets(await controlBoxes(page), `${where}, a number, with the number last given`);
+    assert.ok((await controlBoxes(page)).some((box) => box.name.includes('⏎')), `${where}: no number key`);
+    await submitAndWait(tab, '0', keyByKey);
     // Ctrl-D twice on an empty line ends the input, and so the game.
     await endInput(tab);
     checkTargets(await controlBoxes(page), `${where}, the game over`);
