@@ -50,6 +50,7 @@ export function setUpKeys(keys, answer, { send, waits, pressLastKey }) {
   const orders = createOrders({ confirms: (line) => line.trim().toLowerCase() === yes });
   let giving = null; // the order being given again, while it goes on
   let questions = 0; // asked so far, so that an answer due is given once
+  let asking = null; // the kind of answer asked last
 
   // Types the answer and sends it, as the player would.
   function give(line) {
@@ -85,8 +86,13 @@ export function setUpKeys(keys, answer, { send, waits, pressLastKey }) {
     }
     if (key.dataset.repeat !== undefined) {
       giving = orders.again();
+      const first = giving(asking);
+      if (first === null) {
+        stopGiving();
+        return;
+      }
       keys.dataset.giving = '';
-      give(giving('letter') ?? '');
+      give(first);
     } else if (key === number) {
       give(number.dataset.number);
     } else if (key.dataset.key === undefined) {
@@ -140,6 +146,7 @@ export function setUpKeys(keys, answer, { send, waits, pressLastKey }) {
     // stops there, as the player's own typing would.
     asked(kind) {
       questions += 1;
+      asking = kind;
       offer(kind);
       const next = giving?.(kind) ?? null;
       if (next === null) {

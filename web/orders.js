@@ -5,17 +5,11 @@
 // whole, each answer only where the game asks for its kind again; and at a
 // number question of a command, the number last given there is at hand.
 
-import { kindLetter } from './record.js';
+import { kindOfLetter } from './record.js';
 
-const kindNames = ['number', 'letter', 'confirmation', 'name', 'enter', 'key'];
-
-// The kind a record's letter stands for (record.js), or null.
-function kindOfLetter(letter) {
-  return kindNames.find((kind) => kindLetter(kind) === letter) ?? null;
-}
-
-// A command's numbers are kept by its letter and by the place of the number
-// in the order, so that each of two number questions has its own.
+// A command's numbers are kept by its letter, in either case, and by the
+// place of the number in the order, so that each of two number questions
+// has its own.
 const numberPlace = (letter, at) => `${letter.trim().toLowerCase()} ${at}`;
 
 // confirms(line): whether an answer to a confirmation says yes.
