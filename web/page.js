@@ -9,6 +9,7 @@ import { createRecordStore } from './record.js';
 import { createSession } from './session.js';
 import { createAnswerLine } from './answer.js';
 import { setUpKeys, showAnswerKeys } from './keys.js';
+import { doubleTapMs, guardTaps } from './taps.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
 import {
   followVisibleHeight,
@@ -154,6 +155,7 @@ export function startPage() {
       retry.hidden = true;
       form.hidden = false;
       answer.playing(session.gameId);
+      keyRow.start(record);
       if (record !== null) {
         answer.remember([...record.lines, ...record.pending]);
       }
@@ -173,8 +175,9 @@ export function startPage() {
       transcript.show(text);
       announcer.output(text);
     },
-    echo(line) {
+    echo(line, kind) {
       transcript.show(line + '\n');
+      keyRow.given(line, kind);
     },
     // The replay has come to where the game waits: the transcript is shown
     // as it was, at once, and not read out again.
@@ -186,6 +189,7 @@ export function startPage() {
     },
     asked(kind) {
       showAnswerKeys(kind, answer, hint);
+      keyRow.asked(kind);
       announcer.asked(transcript.question());
     },
     // The finished game stays, and its record with it, until the player
@@ -324,14 +328,23 @@ export function startPage() {
   setUpTextSize(byId('smaller'), byId('larger'), transcriptElement, backToTyping);
   setUpPaging(answer.element, transcriptElement);
   setUpSave(byId('save'), () => transcript.text(), backToTyping);
-  setUpKeys(document.querySelector('.keys'), answer, {
+  const keys = document.querySelector('.keys');
+  const keyRow = setUpKeys(keys, answer, {
     send: () => form.requestSubmit(),
+    waits: () => session.phase === 'reading',
     pressLastKey: (event) => {
       if (session.waitsForKey()) {
         pressLastKey(event);
       }
     },
   });
+  // A thumb's second tap does not land on the keys its first one brought,
+  // nor on Play again, which waits a moment more: the game's end is read
+  // before another starts.
+  guardTaps([
+    { selector: '.keys button', moment: doubleTapMs },
+    { selector: '#again', moment: 1000 },
+  ], [form, again]);
   setUpLastTable(byId('figures'), byId('last-overview'), transcriptElement);
   keepAnswerFocus(answer);
   followVisibleHeight(() => {

@@ -35,6 +35,9 @@ const kindLetters = {
   number: 'n', letter: 'l', confirmation: 'y', name: 'w', enter: 'e', key: 'k',
 };
 export const kindLetter = (kind) => kindLetters[kind] ?? '?';
+// The kind a letter stands for, or null.
+export const kindOfLetter = (letter) =>
+  Object.keys(kindLetters).find((kind) => kindLetters[kind] === letter) ?? null;
 const knownLetters = new Set(Object.values(kindLetters));
 
 // A hash of the game's output, as it comes: value() is the hash of all of

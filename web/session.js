@@ -8,7 +8,8 @@
 //   start(record)     a game starts, new or brought back (record, or null)
 //   phase(phase)      the game's phase, below, has changed
 //   output(text)      the game wrote this, in play
-//   echo(line)        the player's line has gone to the game, in play
+//   echo(line, kind)  the player's line has gone to the game, in play, at
+//                     a question of this kind
 //   shown(rebuilt)    a kept game's transcript, rebuilt: { text, dropped }
 //   asked(kind)       the game waits for an answer of this kind (its name
 //                     from src/console_web.cpp), or for the last key
@@ -160,7 +161,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     game.keeper.gave(lines, game.asks, game.asked, game.hash.value());
     if (game.phase !== 'replaying') {
       for (const line of lines) {
-        view.echo(line);
+        view.echo(line, game.asked);
       }
       changed(game);
     }

@@ -50,6 +50,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
     text: '',
     said: [],
     asked: [],
+    echoed: [],
     offered: null,
     phase: null,
     ended: false,
@@ -61,8 +62,9 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
     output(text) {
       this.text += text;
     },
-    echo(line) {
+    echo(line, kind) {
       this.text += `${line}\n`;
+      this.echoed.push([line, kind]);
     },
     shown({ text }) {
       this.text = text;
@@ -85,7 +87,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
         view.phase = phase;
       },
       output: (text) => view.output(text),
-      echo: (line) => view.echo(line),
+      echo: (line, kind) => view.echo(line, kind),
       shown: (shown) => view.shown(shown),
       asked: (kind) => view.asked_(kind),
       ended: () => {
@@ -188,6 +190,14 @@ test('lines sent at once go to the game one at a time, as if typed one by one', 
   await pasted.send(...lines);
   assert.equal(pasted.view.text, typed.view.text);
   assert.deepEqual(pasted.record(), typed.record());
+});
+
+test('each line echoed says the kind of question it met, also among lines sent at once', async () => {
+  const tab = openTab();
+  await tab.start();
+  await tab.send('2', '', '', 'b', '1', 'y', 'm 1 y');
+  assert.deepEqual(tab.view.echoed, [['2', 'number'], ['', 'enter'], ['', 'enter'], ['b', 'letter'],
+    ['1', 'number'], ['y', 'confirmation'], ['m 1 y', 'letter']]);
 });
 
 test('a record of another build comes back when its game asks the same, in its words; otherwise it goes', async () => {
