@@ -20,7 +20,7 @@
 //                     are offered
 
 import { createOutputHash, createReplay, recordFormat } from './record.js';
-import { boundLine, createTypedInput, longestLine } from './input.js';
+import { boundLine, createLineQueue, createTypedInput, longestLine } from './input.js';
 
 // The calls the game makes to its host, each a function on its module. The
 // game makes them in src/console_web.cpp; gameModule() below answers them in
@@ -137,7 +137,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
   function save(game) {
     game.unsaved = false;
     game.savedAt = now();
-    game.keeper.waiting(game.pending);
+    game.keeper.waiting(game.pending.lines());
     const text = unsavedNotice(game, game.keeper.save());
     if (text !== '') {
       say(text);
@@ -253,7 +253,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     const { record } = game;
     enter(game, 'running');
     view.shown(shown);
-    game.pending = record.pending.slice();
+    game.pending = createLineQueue(record.pending);
     game.inputEnding = record.inputEnded;
     if (game.inputEnding) {
       game.keeper.endInput();
@@ -266,7 +266,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     if (!shown.exact || record.format !== recordFormat) {
       save(game);
     } else {
-      game.keeper.waiting(game.pending);
+      game.keeper.waiting(game.pending.lines());
     }
     return true;
   }
@@ -343,7 +343,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       }
     }
     if (game.pending.length > 0 || game.input.ready()) {
-      game.pending = [];
+      game.pending.clear();
       resolve();
       return;
     }
@@ -361,7 +361,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     if (game.phase === 'ended') {
       return;
     }
-    game.pending = [];
+    game.pending.clear();
     game.input.clear();
     game.keeper.finish();
     save(game);
@@ -455,7 +455,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       record,
       replay: record === null ? null : createReplay(record),
       input: createTypedInput(), // what the game has been given and not read
-      pending: [], // lines the player has sent, the game has not come to
+      pending: createLineQueue(), // lines the player has sent, the game has not come to
       inputEnding: false, // the player has ended the input after them
       asks: 0, // the questions the game has asked
       asked: null, // the kind of the last
@@ -518,9 +518,14 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
         game.pressKey();
         return true;
       }
-      const bound = lines.map(boundLine);
-      game.pending.push(...bound.map((taken) => taken.text));
-      if (bound.some((taken) => taken.cut)) {
+      // A paste may hold a million lines: each is pushed on its own.
+      let cut = false;
+      for (const line of lines) {
+        const taken = boundLine(line);
+        game.pending.push(taken.text);
+        cut ||= taken.cut;
+      }
+      if (cut) {
         say(notices.cut);
       }
       changed(game);
