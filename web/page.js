@@ -10,6 +10,7 @@ import { createSession } from './session.js';
 import { createAnswerLine } from './answer.js';
 import { setUpKeys, showAnswerKeys } from './keys.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
+import { loadAgain } from './reload.js';
 import {
   followVisibleHeight,
   setUpEndOfInput,
@@ -70,17 +71,6 @@ function compileGame() {
     // Said by the game that waits for it.
   });
   return compiled;
-}
-
-// Try again loads the game's files anew from the site, past the browser's
-// HTTP cache, which may keep a download cut short for as long as the site
-// lets it: a whole file on the site wins. Then the page loads again.
-async function loadAgain(retry) {
-  retry.disabled = true;
-  const files = ['tarnhold.js', 'tarnhold.wasm', window.location.href];
-  await Promise.allSettled(files.map((file) =>
-    fetch(file, { cache: 'reload' }).then((response) => response.arrayBuffer())));
-  window.location.reload();
 }
 
 // A file offered for download, by a link that goes with a notice.
@@ -303,7 +293,11 @@ export function startPage() {
     }
   });
 
-  retry.addEventListener('click', () => loadAgain(retry));
+  // Try again loads every file of the page anew, past the browser's cache.
+  retry.addEventListener('click', () => {
+    retry.disabled = true;
+    loadAgain();
+  });
 
   again.addEventListener('click', (event) => {
     event.stopPropagation();
@@ -338,5 +332,8 @@ export function startPage() {
     transcriptElement.scrollTop = transcriptElement.scrollHeight;
   });
 
+  // The page is set up: the message of a page that never started goes
+  // (start.js).
+  document.body.dataset.state = shownPhase.starting;
   session.start();
 }

@@ -679,6 +679,55 @@ test('a second visit plays offline, the rules included', async () => {
   await context.close();
 });
 
+// A file of the page cut short once, as a complete response that the
+// browser's HTTP cache keeps ten minutes, as many hosts serve files: the
+// page's own Try again gets past it, or the message a page shows when its
+// script never ran whole, without a hard reload. The cut first script
+// (start.js) keeps no page from playing.
+test('each file of the page cut short once, and kept by the HTTP cache, is got past by Try again or the page\'s message', async () => {
+  const files = ['index.html', 'start.js', 'style.css', 'page.js', 'tarnhold.js', 'tarnhold.wasm'];
+  for (const file of files) {
+    const folders = await serveSite({ '/cut/': process.env.SITE_DIR });
+    folders.cacheControl = 'max-age=600';
+    let served = 0;
+    folders.alter = (path, bytes) => {
+      if (path !== `/cut/${file}`) return bytes;
+      served += 1;
+      return served === 1 ? bytes.subarray(0, bytes.length / 2) : bytes;
+    };
+    const { tab, context } = await openTab();
+    await tab.goto(folders.url, { clock: clockSeconds });
+    // What the page offers once loaded (Try again, its message, or the
+    // game), or whether it is the one wanted.
+    const offers = (wanted) => {
+      const visible = (element) => element !== null && element.offsetHeight > 0 &&
+        getComputedStyle(element).visibility === 'visible';
+      const offered = document.readyState !== 'complete' ? false
+        : (visible(document.getElementById('retry')) && '#retry') ||
+          (visible(document.getElementById('stuck')) && '#stuck a') ||
+          (document.body.dataset.state === 'reading' && 'the game');
+      return wanted === undefined ? offered : offered === wanted;
+    };
+    await until(tab, offers, [], 60000);
+    const offered = await tab.evaluate(offers);
+    assert.equal(served, 1, `${file}: not fetched once`);
+    if (file === 'start.js') {
+      assert.equal(offered, 'the game', file);
+    } else {
+      assert.notEqual(offered, 'the game', `${file}: cut short, and nothing said`);
+      await tab.click(offered);
+      await until(tab, offers, ['the game'], 60000);
+      assert.ok(served >= 2, `${file}: not fetched anew`);
+    }
+    assert.ok(await tab.evaluate(() =>
+      getComputedStyle(document.documentElement).getPropertyValue('--style-end').trim() === '1'), file);
+    await submitAndWait(tab, '2');
+    assert.ok((await transcript(tab)).endsWith(prompts.begin), file);
+    await context.close();
+    await folders.close();
+  }
+});
+
 // So that "no errors" above means something: each kind of error the tests
 // look for is seen when the page meets it.
 test('the tests see a console error, a page error and a CSP violation in the page', async () => {
