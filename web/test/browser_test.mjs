@@ -522,6 +522,20 @@ test('a finished game stays until Play again, across a reload or a new tab; then
       await waitFor(tab, 'ended');
       await tab.press('Enter');
     }],
+    // A line sent by the answer form with no key event (as a script, an
+    // assistive tool or a form filler sends it) is the last key; a line
+    // sent after the end is no one's.
+    ['a line sent by the form alone, then an empty one', 'reload', async (tab) => {
+      await toLastKey(tab);
+      const sendByForm = (text) => tab.evaluate((value) => {
+        const line = document.getElementById('line');
+        line.value = value;
+        line.form.requestSubmit();
+      }, text);
+      await sendByForm('z');
+      await waitFor(tab, 'ended');
+      await sendByForm('');
+    }],
     // The first line past the end is the last key, as at a terminal; the
     // rest are dropped.
     ['forty lines pasted past the end', 'new tab', async (tab) => {
@@ -654,6 +668,34 @@ test('a half-typed answer comes back after a reload; the notice follows the text
   assert.equal(await lineValue(tab), '');
   await noErrors(tab);
   await context.close();
+});
+
+test('a half-typed answer is its folder\'s and its game\'s: not in another folder, nor in the game that replaces a dropped record', async () => {
+  const folders = await serveSite({ '/a/': process.env.SITE_DIR, '/b/': process.env.SITE_DIR });
+  const { tab, context } = await openGame({ url: folders.urlOf('/a/') });
+  await toCommandPrompt(tab);
+  await tab.type('#line', 'h');
+  await tab.goto(folders.urlOf('/b/'));
+  await waitFor(tab, 'reading');
+  assert.equal(await lineValue(tab), '', 'another folder\'s half-typed answer');
+  await tab.goto(folders.urlOf('/a/'));
+  await waitFor(tab, 'reading');
+  assert.equal(await lineValue(tab), 'h', 'the folder\'s own half-typed answer is lost');
+  // The game's record cannot be used: a new game starts without it.
+  await tab.evaluate(() => {
+    const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+    const record = JSON.parse(localStorage.getItem(key));
+    record.asks = record.asks.map((ask) => ask + 1000);
+    localStorage.setItem(key, JSON.stringify(record));
+  });
+  for (const reload of ['the reload that drops the record', 'the next reload']) {
+    await tab.reload();
+    await waitFor(tab, 'reading');
+    assert.equal(await lineValue(tab), '', `the dropped game's half-typed answer, at ${reload}`);
+  }
+  await noErrors(tab);
+  await context.close();
+  await folders.close();
 });
 
 test('a second visit plays offline, the rules included', async () => {
