@@ -225,21 +225,34 @@ function viewingGameLines() {
   return lines;
 }
 
-// Answers each line in the page once the game asks for it and the page has
-// drawn the question, as a player does: never typed ahead. Sets
+// Answers each line in the page once the game asks for it, as a player
+// does: never typed ahead. The answer goes in a task after the page says
+// that the game waits, whatever the pace of the browser's frames or timers
+// (a browser on a loaded machine, or in a window it deems out of sight,
+// draws a frame or runs a timer a second or more apart): the transcript is
+// drawn as frames come, and checked once all is drawn. Sets
 // window.tarnholdPaced to 'done' when all are answered and the game asks
 // again or waits for its last key, or to what went wrong.
 function answerPaced(lines) {
   const line = document.getElementById('line');
+  const waiting = () => ['reading', 'key', 'ended', 'failed'].includes(document.body.dataset.state);
+  const nextTask = () => new Promise((done) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => done();
+    channel.port2.postMessage(null);
+  });
   const asking = () => new Promise((done) => {
-    const check = () => {
-      if (['reading', 'key', 'ended', 'failed'].includes(document.body.dataset.state)) {
-        requestAnimationFrame(() => done(document.body.dataset.state));
-      } else {
-        setTimeout(check, 0);
+    const watch = new MutationObserver(() => {
+      if (waiting()) {
+        watch.disconnect();
+        nextTask().then(() => done(document.body.dataset.state));
       }
-    };
-    check();
+    });
+    watch.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+    if (waiting()) {
+      watch.disconnect();
+      nextTask().then(() => done(document.body.dataset.state));
+    }
   });
   window.tarnholdPaced = 'answering';
   (async () => {
@@ -750,16 +763,18 @@ test('each file of the page cut short once, and kept by the HTTP cache, is got p
           (document.body.dataset.state === 'reading' && 'the game');
       return wanted === undefined ? offered : offered === wanted;
     };
-    await until(tab, offers, [], 60000);
+    await until(tab, offers);
     const offered = await tab.evaluate(offers);
-    assert.equal(served, 1, `${file}: not fetched once`);
-    if (file === 'start.js') {
-      assert.equal(offered, 'the game', file);
+    const servedBefore = served;
+    assert.ok(servedBefore >= 1, `${file}: not fetched`);
+    if (offered === 'the game') {
+      // Only where the first script alone was cut, or where the browser
+      // fetched the file again of itself (WebKit does the game's code).
+      assert.ok(file === 'start.js' || servedBefore > 1, `${file}: cut short, and nothing said`);
     } else {
-      assert.notEqual(offered, 'the game', `${file}: cut short, and nothing said`);
       await tab.click(offered);
-      await until(tab, offers, ['the game'], 60000);
-      assert.ok(served >= 2, `${file}: not fetched anew`);
+      await until(tab, offers, ['the game']);
+      assert.ok(served > servedBefore, `${file}: not fetched anew`);
     }
     assert.ok(await tab.evaluate(() =>
       getComputedStyle(document.documentElement).getPropertyValue('--style-end').trim() === '1'), file);

@@ -52,8 +52,9 @@ export async function waitFor(tab, states, timeout = 60000) {
 }
 
 // Waits until fn(...args), run in the page, returns something true; the
-// page may be loading another document meanwhile.
-export async function until(tab, fn, args = [], timeout = 30000) {
+// page may be loading another document meanwhile. The limit is waitUntil's,
+// which only a fault reaches, on a loaded machine too.
+export async function until(tab, fn, args = [], timeout = undefined) {
   await waitUntil(async () => {
     try {
       return await tab.evaluate(fn, ...args);
