@@ -517,6 +517,30 @@ test('a paste sends each line it holds as an answer, as if typed one by one; the
   await context.close();
 });
 
+test('a reload in the middle of a long paste loses nothing: the lines not yet given are kept and played after', async () => {
+  const pasted = Array(20000).fill('v');
+  const { tab, context } = await openGame({ clock: clockSeconds });
+  await toCommandPrompt(tab);
+  await paste(tab, `${pasted.join('\n')}\n`);
+  // The record kept meanwhile holds lines given and lines still to give.
+  await until(tab, () => {
+    const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+    return JSON.parse(localStorage.getItem(key)).pending?.length > 0;
+  });
+  await tab.reload();
+  await waitFor(tab, 'reading');
+  const { record } = await keptRecord(tab);
+  assert.deepEqual(record.lines, ['2', '', '', ...pasted]);
+  assert.equal(record.pending, undefined);
+  // Each V answers the command question after the one before.
+  const asked = record.asks.slice(3);
+  assert.ok(asked.every((ask, at) => ask === asked[0] + at), 'a line given at another question');
+  assert.ok((await transcript(tab)).endsWith(prompts.command));
+  assert.match(await notice(tab), /kept/);
+  await noErrors(tab);
+  await context.close();
+});
+
 // Score mode, ending every turn, to the end of the game.
 function endingTurns() {
   const lines = ['2', ''];
