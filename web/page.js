@@ -4,7 +4,7 @@
 // file wires the page's elements to the game's session (session.js), which
 // runs the game and keeps it; the game itself, its rules and its texts, are
 // all in tarnhold.wasm.
-import { createTranscript } from './transcript.js';
+import { copyWhole, createTranscript } from './transcript.js';
 import { createRecordStore } from './record.js';
 import { createSession } from './session.js';
 import { createAnswerLine } from './answer.js';
@@ -94,6 +94,7 @@ export function startPage() {
   const folder = new URL('./', window.location.href).pathname;
 
   const transcript = createTranscript(transcriptElement);
+  copyWhole(transcriptElement);
   const answer = createAnswerLine({
     line: byId('line'),
     description: byId('line-question'),

@@ -209,6 +209,23 @@ export function lastTable(element) {
   return null;
 }
 
+// A copy of the transcript's text holds it as it is: a browser may leave
+// out of a copy the lines of a block out of view that it has not laid out
+// (Firefox does), so a selection wholly in the transcript is copied as the
+// text it spans.
+export function copyWhole(element) {
+  element.ownerDocument.addEventListener('copy', (event) => {
+    const selection = element.ownerDocument.getSelection();
+    const ranges = Array.from({ length: selection?.rangeCount ?? 0 }, (_, at) => selection.getRangeAt(at));
+    if (ranges.length === 0 || selection.isCollapsed || event.clipboardData === null ||
+        !ranges.every((range) => element.contains(range.commonAncestorContainer))) {
+      return;
+    }
+    event.clipboardData.setData('text/plain', ranges.map((range) => range.toString()).join(''));
+    event.preventDefault();
+  });
+}
+
 export function createTranscript(element) {
   // The text drawn, a node a piece, oldest first: a text node, or a run of
   // rows of columns in a span of its own. Then the text still to draw.

@@ -369,12 +369,18 @@ test('a direction control in an answer cannot reorder its line, and the text kee
     return boxes;
   }, before.length + answer.indexOf('CD'));
   assert.ok(c < d, `C at ${c}, D at ${d}: the line was reordered`);
-  // A copy of the whole transcript holds the text as it is.
+  // A copy of the whole transcript holds the text as it is, lines out of
+  // view included: the page's own copy, by a copy event as the browser's
+  // Copy makes it (Firefox drops the data given to one a script makes, so
+  // it is handed the data as the browser's own carries it).
   const copied = await tab.evaluate(() => {
     window.getSelection().selectAllChildren(document.getElementById('transcript'));
-    const text = window.getSelection().toString();
+    const data = new DataTransfer();
+    const event = new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true });
+    if (event.clipboardData !== data) Object.defineProperty(event, 'clipboardData', { value: data });
+    document.getElementById('transcript').dispatchEvent(event);
     window.getSelection().removeAllRanges();
-    return text;
+    return data.getData('text/plain');
   });
   assert.equal(copied, shown);
   await noErrors(tab);
