@@ -14,9 +14,11 @@ const dropStep = 1000;
 // The block in view is laid out anew as lines come, so a block holds about
 // a screenful.
 const blockLines = 50;
-// A frame draws for this long at most, block by block; output still to
+// A frame draws for this long at most, block by block, while the game
+// writes, and for longer once it has stopped, to catch up; output still to
 // draw is cut to the scrollback once it holds this many lines.
 const frameDrawMs = 8;
+const catchUpDrawMs = 30;
 const floodLines = 2 * (scrollbackLines + dropStep);
 
 // Control characters other than the line end and the tab, which an answer
@@ -236,6 +238,8 @@ export function createTranscript(element) {
   let pending = '';
   let pendingLines = 0;
   let drawPending = false;
+  // Whether text came since the last frame: the game is writing.
+  let writing = false;
   // The last line drawn when it has no line end yet (a prompt, mostly).
   let openLine = '';
   // The same for all the text shown, drawn or not: the question asked.
@@ -409,7 +413,11 @@ export function createTranscript(element) {
   function drawAtNextFrame() {
     if (!drawPending) {
       drawPending = true;
-      requestAnimationFrame(() => drawFor(frameDrawMs));
+      requestAnimationFrame(() => {
+        const budget = writing ? frameDrawMs : catchUpDrawMs;
+        writing = false;
+        drawFor(budget);
+      });
     }
   }
 
@@ -428,6 +436,7 @@ export function createTranscript(element) {
     written += lineEnds;
     pending += text;
     pendingLines += lineEnds;
+    writing = true;
     // A flood of output is cut before it is drawn, what would be dropped
     // never drawn, and cut seldom: each cut copies what stays.
     if (pendingLines >= floodLines) {
