@@ -77,9 +77,12 @@ export const notices = {
 
 // A burst of lines (a paste, lines typed ahead, a replay) goes to the game
 // a line at a time; the page gets the main thread back this often, to draw
-// and to take input, and the record is stored at most this often meanwhile.
+// and to take input, and the record is stored at most this often meanwhile,
+// and no more often than keeps its storing to a twentieth of the time (a
+// paste of a hundred thousand lines makes a record of megabytes).
 const sliceMs = 40;
 const saveEveryMs = 1000;
+const saveShare = 20;
 
 // A task of its own, after what the page has to do: drawing, input.
 function nextTask() {
@@ -136,9 +139,12 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
   // Stores the record as it stands, and says once why it could not be.
   function save(game) {
     game.unsaved = false;
-    game.savedAt = now();
+    const started = now();
     game.keeper.waiting(game.pending.lines());
-    const text = unsavedNotice(game, game.keeper.save());
+    const failure = game.keeper.save();
+    game.savedAt = now();
+    game.saveGap = Math.max(saveEveryMs, saveShare * (game.savedAt - started));
+    const text = unsavedNotice(game, failure);
     if (text !== '') {
       say(text);
     }
@@ -148,7 +154,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
   // for the player, and meanwhile at most every so often.
   function changed(game, waiting = false) {
     game.unsaved = true;
-    if (waiting || now() - game.savedAt >= saveEveryMs) {
+    if (waiting || now() - game.savedAt >= game.saveGap) {
       save(game);
     }
   }
@@ -465,6 +471,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       pressKey: null, // while the game waits for the last key press
       unsaved: false,
       savedAt: now(),
+      saveGap: saveEveryMs, // the time between two saves in a burst
       sliceStart: now(),
       turn: 0,
       result: null,
