@@ -4,13 +4,14 @@
 // file wires the page's elements to the game's session (session.js), which
 // runs the game and keeps it; the game itself, its rules and its texts, are
 // all in tarnhold.wasm.
-import { createTranscript } from './transcript.js';
+import { copyWhole, createTranscript } from './transcript.js';
 import { createRecordStore } from './record.js';
 import { createSession } from './session.js';
 import { createAnswerLine } from './answer.js';
 import { setUpKeys, showAnswerKeys } from './keys.js';
 import { doubleTapMs, guardTaps } from './taps.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
+import { loadAgain } from './reload.js';
 import {
   followVisibleHeight,
   setUpEndOfInput,
@@ -73,17 +74,6 @@ function compileGame() {
   return compiled;
 }
 
-// Try again loads the game's files anew from the site, past the browser's
-// HTTP cache, which may keep a download cut short for as long as the site
-// lets it: a whole file on the site wins. Then the page loads again.
-async function loadAgain(retry) {
-  retry.disabled = true;
-  const files = ['tarnhold.js', 'tarnhold.wasm', window.location.href];
-  await Promise.allSettled(files.map((file) =>
-    fetch(file, { cache: 'reload' }).then((response) => response.arrayBuffer())));
-  window.location.reload();
-}
-
 // A file offered for download, by a link that goes with a notice.
 function fileLink(text, name, label) {
   const link = document.createElement('a');
@@ -105,6 +95,7 @@ export function startPage() {
   const folder = new URL('./', window.location.href).pathname;
 
   const transcript = createTranscript(transcriptElement);
+  copyWhole(transcriptElement);
   const answer = createAnswerLine({
     line: byId('line'),
     description: byId('line-question'),
@@ -307,7 +298,11 @@ export function startPage() {
     }
   });
 
-  retry.addEventListener('click', () => loadAgain(retry));
+  // Try again loads every file of the page anew, past the browser's cache.
+  retry.addEventListener('click', () => {
+    retry.disabled = true;
+    loadAgain();
+  });
 
   again.addEventListener('click', (event) => {
     event.stopPropagation();
@@ -351,5 +346,8 @@ export function startPage() {
     transcriptElement.scrollTop = transcriptElement.scrollHeight;
   });
 
+  // The page is set up: the message of a page that never started goes
+  // (start.js).
+  document.body.dataset.state = shownPhase.starting;
   session.start();
 }

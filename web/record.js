@@ -47,12 +47,18 @@ export function createOutputHash() {
   let h1 = 0xdeadbeef;
   let h2 = 0x41c6ce57;
   return {
+    // The game's whole output goes through here: the loop keeps its state
+    // in locals, and its factors as the 32-bit integers imul takes them.
     add(text) {
+      let a = h1;
+      let b = h2;
       for (let at = 0; at < text.length; at += 1) {
         const code = text.charCodeAt(at);
-        h1 = Math.imul(h1 ^ code, 2654435761);
-        h2 = Math.imul(h2 ^ code, 1597334677);
+        a = Math.imul(a ^ code, -1640531535); // 2654435761
+        b = Math.imul(b ^ code, 1597334677);
       }
+      h1 = a;
+      h2 = b;
     },
     value() {
       const a = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);

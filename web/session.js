@@ -21,7 +21,7 @@
 //                     are offered
 
 import { createOutputHash, createReplay, recordFormat } from './record.js';
-import { boundLine, createTypedInput, longestLine } from './input.js';
+import { boundLine, createLineQueue, createTypedInput, longestLine } from './input.js';
 
 // The calls the game makes to its host, each a function on its module. The
 // game makes them in src/console_web.cpp; gameModule() below answers them in
@@ -78,9 +78,12 @@ export const notices = {
 
 // A burst of lines (a paste, lines typed ahead, a replay) goes to the game
 // a line at a time; the page gets the main thread back this often, to draw
-// and to take input, and the record is stored at most this often meanwhile.
+// and to take input, and the record is stored at most this often meanwhile,
+// and no more often than keeps its storing to a twentieth of the time (a
+// paste of a hundred thousand lines makes a record of megabytes).
 const sliceMs = 40;
 const saveEveryMs = 1000;
+const saveShare = 20;
 
 // A task of its own, after what the page has to do: drawing, input.
 function nextTask() {
@@ -137,9 +140,12 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
   // Stores the record as it stands, and says once why it could not be.
   function save(game) {
     game.unsaved = false;
+    const started = now();
+    game.keeper.waiting(game.pending.lines());
+    const failure = game.keeper.save();
     game.savedAt = now();
-    game.keeper.waiting(game.pending);
-    const text = unsavedNotice(game, game.keeper.save());
+    game.saveGap = Math.max(saveEveryMs, saveShare * (game.savedAt - started));
+    const text = unsavedNotice(game, failure);
     if (text !== '') {
       say(text);
     }
@@ -149,7 +155,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
   // for the player, and meanwhile at most every so often.
   function changed(game, waiting = false) {
     game.unsaved = true;
-    if (waiting || now() - game.savedAt >= saveEveryMs) {
+    if (waiting || now() - game.savedAt >= game.saveGap) {
       save(game);
     }
   }
@@ -254,7 +260,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     const { record } = game;
     enter(game, 'running');
     view.shown(shown);
-    game.pending = record.pending.slice();
+    game.pending = createLineQueue(record.pending);
     game.inputEnding = record.inputEnded;
     if (game.inputEnding) {
       game.keeper.endInput();
@@ -267,7 +273,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     if (!shown.exact || record.format !== recordFormat) {
       save(game);
     } else {
-      game.keeper.waiting(game.pending);
+      game.keeper.waiting(game.pending.lines());
     }
     return true;
   }
@@ -344,7 +350,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       }
     }
     if (game.pending.length > 0 || game.input.ready()) {
-      game.pending = [];
+      game.pending.clear();
       resolve();
       return;
     }
@@ -362,7 +368,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     if (game.phase === 'ended') {
       return;
     }
-    game.pending = [];
+    game.pending.clear();
     game.input.clear();
     game.keeper.finish();
     save(game);
@@ -456,7 +462,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       record,
       replay: record === null ? null : createReplay(record),
       input: createTypedInput(), // what the game has been given and not read
-      pending: [], // lines the player has sent, the game has not come to
+      pending: createLineQueue(), // lines the player has sent, the game has not come to
       inputEnding: false, // the player has ended the input after them
       asks: 0, // the questions the game has asked
       asked: null, // the kind of the last
@@ -466,6 +472,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       pressKey: null, // while the game waits for the last key press
       unsaved: false,
       savedAt: now(),
+      saveGap: saveEveryMs, // the time between two saves in a burst
       sliceStart: now(),
       turn: 0,
       result: null,
@@ -519,9 +526,14 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
         game.pressKey();
         return true;
       }
-      const bound = lines.map(boundLine);
-      game.pending.push(...bound.map((taken) => taken.text));
-      if (bound.some((taken) => taken.cut)) {
+      // A paste may hold a million lines: each is pushed on its own.
+      let cut = false;
+      for (const line of lines) {
+        const taken = boundLine(line);
+        game.pending.push(taken.text);
+        cut ||= taken.cut;
+      }
+      if (cut) {
         say(notices.cut);
       }
       changed(game);

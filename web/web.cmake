@@ -146,16 +146,25 @@ add_custom_command(OUTPUT ${page_bundle}
   COMMENT "Making the page's script one file"
   VERBATIM)
 
+# The page's first script, start.js, a file of its own so that it runs
+# where page.js does not, and for browsers older than page.js asks for.
+add_custom_command(OUTPUT ${site_dir}/start.js
+  COMMAND ${TARNHOLD_ESBUILD} ${PROJECT_SOURCE_DIR}/web/start.js --bundle --format=iife --minify
+    --target=es2017 --log-level=warning --outfile=${site_dir}/start.js
+  DEPENDS ${page_modules}
+  COMMENT "Making the page's first script"
+  VERBATIM)
+
 # page.js and sw.js, stamped with the versions of the game and of the site.
-set(kept_files ${copied_files} ${styles} rules.html icon-192.png icon-512.png page.js tarnhold.js
-  tarnhold.wasm)
+set(kept_files ${copied_files} ${styles} rules.html icon-192.png icon-512.png page.js start.js
+  tarnhold.js tarnhold.wasm)
 list(JOIN kept_files "," kept_list)
 list(TRANSFORM copied_files PREPEND ${site_dir}/ OUTPUT_VARIABLE copied_paths)
 list(TRANSFORM styles PREPEND ${site_dir}/ OUTPUT_VARIABLE style_paths)
 add_custom_command(OUTPUT ${site_dir}/page.js ${site_dir}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${site_dir} -DSOURCE=${PROJECT_SOURCE_DIR}/web
     -DPAGE=${page_bundle} -DFILES=${kept_list} -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
-  DEPENDS tarnhold ${page_bundle} ${PROJECT_SOURCE_DIR}/web/sw.js
+  DEPENDS tarnhold ${page_bundle} ${site_dir}/start.js ${PROJECT_SOURCE_DIR}/web/sw.js
     ${PROJECT_SOURCE_DIR}/web/stamp.cmake ${copied_paths} ${style_paths} ${icons} ${site_dir}/rules.html
   COMMENT "Stamping the site with its version"
   VERBATIM)

@@ -508,7 +508,7 @@ test('a game that cannot start says so in plain words, with a way to try again',
     const stuck = document.getElementById('stuck');
     return stuck.offsetHeight > 0 && getComputedStyle(stuck).visibility === 'visible';
   }, [], 60000);
-  assert.match(await tab.evaluate(() => document.getElementById('stuck').textContent), /has not started/);
+  assert.match(await tab.evaluate(() => document.getElementById('stuck').textContent), /could not be loaded/);
   await context.close();
   await folders.close();
 });

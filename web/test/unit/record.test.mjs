@@ -94,6 +94,9 @@ test('the output hash tells outputs apart, however the output is cut', () => {
   const values = new Set([whole, ...others.map(hashOf)]);
   assert.equal(values.size, others.length + 1);
   assert.equal(hashOf(''), emptyProof);
+  // The proof kept games hold: a page that hashed otherwise would find every
+  // one of them reworded.
+  assert.equal(hashOf('Mode? Begin? > > \u00e9\u2400\n'), '1mudgeh.17gjgbt');
 });
 
 // A game played against a replay: its reads, each after the output given,
