@@ -77,11 +77,15 @@ export async function makeSavedGame({ saved, how, turn, result }, record) {
   };
 }
 
-// The file's text: the saved game, a field a line.
-export async function makeGameFile(listing, record) {
-  const saved = await makeSavedGame(listing, record);
+// The file's text of a saved game: a field a line.
+export function gameFileText(saved) {
   return `{\n${Object.entries(saved).map(([name, value]) => `  ${JSON.stringify(name)}: ${JSON.stringify(value)}`)
     .join(',\n')}\n}\n`;
+}
+
+// The file's text of a game, from its listing and its record.
+export async function makeGameFile(listing, record) {
+  return gameFileText(await makeSavedGame(listing, record));
 }
 
 // The name a saved game's file is offered under, by the day it was saved.
