@@ -41,6 +41,20 @@ export function reloadOnWatchChange(code) {
   });
 }
 
+// A move other than a step forward draws the game anew, up to this many of
+// its last lines: drawing is what a move costs, and the lines before are
+// seldom read while watching. Stepping forward adds to them.
+const linesDrawnAnew = 2000;
+
+const lineCount = (text) => text.split('\n').length - 1;
+
+// The game shown at a place, as the screen of a game played keeps it: for
+// Save transcript.
+function keptText(watched, place) {
+  const shown = watched.shown(place);
+  return dropLines(shown, droppedLines(lineCount(shown)));
+}
+
 function placeText(watched, place) {
   const turn = watched.turnAt(place);
   const turns = turn === 0 ? '' : `, turn ${turn} of ${watched.turnNumbers.at(-1)}`;
@@ -67,7 +81,8 @@ export async function startWatching({ code, createGame, gameCode, build }) {
   const transcript = createTranscript(transcriptElement);
   const stay = () => {};
   setUpTextSize(byId('smaller'), byId('larger'), transcriptElement, stay);
-  setUpSave(byId('save'), () => transcript.text(), stay);
+  let savedText = () => transcript.text();
+  setUpSave(byId('save'), () => savedText(), stay);
 
   let ready = null;
   setUpOffline(new Promise((settle) => {
@@ -115,6 +130,7 @@ export async function startWatching({ code, createGame, gameCode, build }) {
   }
 
   const watched = createWatchedGame(replayed);
+  savedText = () => keptText(watched, Math.max(at, 0));
   const ending = replayed.result === null
     ? ''
     : ` ${watchTexts.ended(gameSummary({ how: 'finished', turn: 0, answers: 0, result: replayed.result }).join(', '))}`;
@@ -141,7 +157,8 @@ export async function startWatching({ code, createGame, gameCode, build }) {
       transcript.show(watched.step(next).added);
     } else {
       const shown = watched.shown(next);
-      const dropped = droppedLines(shown.split('\n').length - 1);
+      const lines = lineCount(shown);
+      const dropped = Math.max(droppedLines(lines), lines - linesDrawnAnew);
       transcript.clear(dropped);
       transcript.show(dropLines(shown, dropped));
     }

@@ -169,7 +169,9 @@ test('a game finished is in Your games after Play again and a reload, and is wat
   assert.equal(await watching(tab), 'ready');
   assert.match(await notice(tab), /word for word as it was played/);
   await tab.click('#watch-end');
-  await shows(tab, final.slice(0, -endedText.length + prompts.lastKey.length + 1), 'not the game finished');
+  const watchedWhole = final.slice(0, -endedText.length + prompts.lastKey.length + 1);
+  await shows(tab, watchedWhole, 'not the game finished');
+  assert.equal((await savedFile(tab, () => tab.click('#save'))).text, watchedWhole, 'Save transcript');
   assert.equal(await gameItems(tab).then((items) => items.filter((key) => key.startsWith('tarnhold-kept-')).length), 1);
   // Back to the game in play, as it was, on a page loaded anew.
   await tab.click('#watch-leave');
