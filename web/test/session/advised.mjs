@@ -11,7 +11,7 @@
 // playAdvisedUnderNode, with the site's own game under node.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { createRecordStore } from '../../record.js';
 import { createSession } from '../../session.js';
 
@@ -73,7 +73,7 @@ export async function playAdvisedGame(sendLine, screen) {
 // Resolves to the game once its last key is pressed: { record, listing,
 // text }, as session.game() and the screen have them.
 export async function playAdvisedUnderNode(siteDir, clock = 1e12) {
-  const createGame = createRequire(import.meta.url)(join(siteDir, 'tarnhold.js'));
+  const createGame = createRequire(import.meta.url)(join(resolve(siteDir), 'tarnhold.js'));
   const gameCode = WebAssembly.compile(readFileSync(join(siteDir, 'tarnhold.wasm')));
   const items = new Map();
   const storage = {
@@ -103,8 +103,8 @@ export async function playAdvisedUnderNode(siteDir, clock = 1e12) {
   }, { get: (calls, name) => calls[name] ?? (() => {}) });
   const store = createRecordStore({ local: () => storage, session: () => null, locks: null, folder: '/' });
   const session = createSession({ view, store, build: 'advised', createGame, gameCode });
-  const asked = () => new Promise((resolve) => {
-    waiting = resolve;
+  const asked = () => new Promise((settle) => {
+    waiting = settle;
   });
   const realNow = Date.now;
   Date.now = () => clock;
