@@ -2,12 +2,14 @@
 // the puppeteer page beneath its tab, with touch viewports. The header keeps
 // its controls in one row on a phone held upright, and the Games panel and
 // the page watching a game are played by taps, every control a target for
-// a finger, nothing wider than the screen.
+// a finger, nothing wider than the screen; axe finds no violation in the
+// panel nor in the page watching a game, in either theme.
 //
 // Environment: SITE_DIR (the built site, which the tests serve themselves),
 // CHROMIUM.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { launchEngine, serveSite } from './engine.mjs';
 import { answered, clockSeconds, until, waitFor } from './game.mjs';
 import { watchPlace, watching, yourGames } from './games.mjs';
@@ -26,6 +28,23 @@ after(async () => {
   await engine?.close();
   await site?.close();
 });
+
+const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+
+// What axe finds in the page, in the light and the dark theme.
+async function axeViolations(page) {
+  // Run as the DevTools run a script, past the page's policy, which lets
+  // no inline script in.
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axeSource);
+  const found = [];
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    found.push(...await page.evaluate(async (theme) => (await window.axe.run(document)).violations
+      .map((violation) => `${theme}, ${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`),
+    scheme));
+  }
+  return found;
+}
 
 // The boxes of the controls a finger can touch within what is given (the
 // open panel, or the page), that are on the screen now.
@@ -53,7 +72,7 @@ function checkTargets(boxes, width, where) {
   });
 }
 
-test('on a phone the header keeps one row, and the Games panel and the page watching a game are played by taps', async () => {
+test('on a phone the header keeps one row, and the Games panel and the page watching a game are played by taps, without an axe violation', async () => {
   for (const [viewport, where] of [[portrait, 'portrait'], [landscape, 'landscape']]) {
     const context = await engine.newContext();
     const tab = await context.newTab();
@@ -83,12 +102,14 @@ test('on a phone the header keeps one row, and the Games panel and the page watc
     await until(tab, () => document.querySelectorAll('#your-games button').length > 0);
     assert.equal((await yourGames(tab)).length, 1, where);
     checkTargets(await controlBoxes(page, '#games'), viewport.width, `${where}, Your games`);
+    assert.deepEqual(await axeViolations(page), [], `${where}, Your games`);
     assert.ok(await page.$eval('#games', (panel) => panel.scrollWidth <= panel.clientWidth), `${where}: the panel pans`);
 
     await page.evaluate(() => document.querySelector('#your-games button').dataset.testTap = '');
     await page.tap('[data-test-tap]');
     assert.equal(await watching(tab), 'ready', where);
     checkTargets(await controlBoxes(page, 'body'), viewport.width, `${where}, watching`);
+    assert.deepEqual(await axeViolations(page), [], `${where}, watching`);
     await page.tap('#watch-forward');
     await page.tap('#watch-forward');
     assert.equal(await watchPlace(tab), 'Answer 2 of 2, turn 1 of 1', where);
