@@ -142,7 +142,7 @@ export function setUpGames({ opener, dialog, session, games, say, backToTyping, 
   // The game being played, or nothing when it has had no answer yet.
   function gamePlayed() {
     const played = session.game();
-    if (played.record.lines.length === 0) {
+    if (played === null || played.record.lines.length === 0) {
       said.textContent = gamesTexts.nothingYet;
       return null;
     }
@@ -249,8 +249,12 @@ export function setUpGames({ opener, dialog, session, games, say, backToTyping, 
   inDialog('games-close').addEventListener('click', close);
   dialog.addEventListener('close', backToTyping);
 
-  // New game asks first, but for a game that is over.
+  // New game asks first, but for a game that is over; there is nothing to
+  // give up before the page has found its game.
   inDialog('game-new').addEventListener('click', () => {
+    if (session.phase === null) {
+      return;
+    }
     if (session.phase === 'ended') {
       close();
       session.newGame();
@@ -286,7 +290,11 @@ export function setUpGames({ opener, dialog, session, games, say, backToTyping, 
     }
   });
 
-  inDialog('game-open').addEventListener('click', () => fileInput.click());
+  inDialog('game-open').addEventListener('click', () => {
+    if (session.phase !== null) {
+      fileInput.click();
+    }
+  });
   fileInput.addEventListener('change', async () => {
     const [file] = fileInput.files;
     fileInput.value = '';

@@ -661,9 +661,13 @@ export function createSession({ view, store, games = null, build, createGame, ga
         opened: true, laterNotice: gaveWayNotice(gaveWay, notices.leftUnfinished), laterOffer: gaveWay.offer,
       });
     },
-    // The game as it stands, for a file or a link: { listing, record }.
+    // The game as it stands, for a file or a link: { listing, record }, or
+    // null before the page has found its game.
     game() {
       const game = current;
+      if (game === null) {
+        return null;
+      }
       let how = 'playing';
       if (game.phase === 'ended') {
         how = game.result === null ? 'gaveUp' : 'finished';

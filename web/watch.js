@@ -192,22 +192,10 @@ export function createWatchedGame({ text, steps, turns }) {
       const index = turns.findIndex((begun) => begun.turn === turn);
       return index === -1 ? null : turnPlaces[index];
     },
-    // The place of the previous turn's beginning, or of this one's when the
-    // place is past it.
-    turnBack(place) {
-      const index = turnIndex(place);
-      if (index === -1) {
-        return 0;
-      }
-      if (place > turnPlaces[index] || index === 0) {
-        return turnPlaces[index];
-      }
-      return turnPlaces[index - 1];
-    },
-    // The place of the next turn's beginning, or the end.
-    turnOn(place) {
-      const index = turnIndex(place);
-      return index + 1 < turns.length ? turnPlaces[index + 1] : places - 1;
-    },
+    // The place of the last turn's beginning before the place, or the
+    // start.
+    turnBack: (place) => Math.max(0, ...turnPlaces.filter((begins) => begins < place)),
+    // The place of the next turn's beginning after the place, or the end.
+    turnOn: (place) => Math.min(places - 1, ...turnPlaces.filter((begins) => begins > place)),
   };
 }

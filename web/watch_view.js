@@ -98,6 +98,7 @@ export async function startWatching({ code, createGame, gameCode, build }) {
     byId('watch-save').hidden = true;
     byId('watch-share').hidden = true;
     sayInRegion(announcer, text);
+    byId('watch-leave').focus({ preventScroll: true });
     ready();
   }
 

@@ -313,7 +313,7 @@ test('a game replayed to watch shows each answer and its reply, and each turn, a
   assert.equal(watched.placeOfTurn(4), null);
   const cases = [
     // place, turn back, turn on
-    [0, 0, 2], [1, 0, 2], [2, 2, 7], [5, 2, 7], [7, 2, 10], [8, 7, 10], [10, 7, 11], [11, 10, 11],
+    [0, 0, 2], [1, 0, 2], [2, 0, 7], [5, 2, 7], [7, 2, 10], [8, 7, 10], [10, 7, 11], [11, 10, 11],
   ];
   for (const [place, back, on] of cases) {
     assert.deepEqual([watched.turnBack(place), watched.turnOn(place)], [back, on], `at ${place}`);
