@@ -146,18 +146,22 @@ export function trackTypingPlace(answer, transcriptElement) {
   };
 }
 
+// Downloads the text as a file of the name given.
+export function downloadText(text, name, type = 'text/plain;charset=utf-8') {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([text], { type }));
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
 // Downloads the transcript as a text file, as it is on the screen.
 export function setUpSave(button, transcriptText, backToTyping) {
   button.addEventListener('click', () => {
     backToTyping();
-    const file = new Blob([transcriptText()], { type: 'text/plain;charset=utf-8' });
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(file);
-    link.download = 'tarnhold-transcript.txt';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    downloadText(transcriptText(), 'tarnhold-transcript.txt');
   });
 }
 

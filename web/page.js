@@ -12,6 +12,11 @@ import { setUpKeys, showAnswerKeys } from './keys.js';
 import { doubleTapMs, guardTaps } from './taps.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
 import { loadAgain } from './reload.js';
+import { createGamesStore } from './games.js';
+import { askingToKeep, setUpGames } from './games_panel.js';
+import { watchedCode } from './gamecode.js';
+import { makeGameFile, gameFileName } from './gamefile.js';
+import { reloadOnWatchChange, startWatching } from './watch_view.js';
 import {
   followVisibleHeight,
   setUpEndOfInput,
@@ -45,7 +50,7 @@ const shownPhase = {
 // controls (the header's, the key row, a link) do what they do and are not
 // the last key, whether clicked or pressed with Enter or Space.
 const endingKeys = new Set(['Enter', 'Escape', 'Unidentified', 'Process']);
-const controls = 'header, .keys, a, button';
+const controls = 'header, .keys, a, button, dialog';
 
 function onControl(event) {
   return event.target instanceof Element && event.target.closest(controls) !== null;
@@ -75,16 +80,28 @@ function compileGame() {
 }
 
 // A file offered for download, by a link that goes with a notice.
-function fileLink(text, name, label) {
+function fileLink(text, name, label, type = 'text/plain;charset=utf-8') {
   const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+  link.href = URL.createObjectURL(new Blob([text], { type }));
   link.download = name;
   link.textContent = label;
   return link;
 }
 
-// Wires the page and starts its game.
+// Wires the page and starts its game, or, when its address holds a game
+// to watch, watches that.
 export function startPage() {
+  const watched = watchedCode(window.location.hash);
+  if (watched !== null) {
+    startWatching({
+      code: watched,
+      createGame: typeof createTarnhold === 'function' ? createTarnhold : null,
+      gameCode: compileGame(),
+      build,
+    });
+    return;
+  }
+  reloadOnWatchChange(null);
   const byId = (id) => document.getElementById(id);
   const transcriptElement = byId('transcript');
   const form = byId('answer');
@@ -203,16 +220,16 @@ export function startPage() {
       retry.hidden = false;
     },
     say,
-    // A game that the new version could not continue is gone: its
-    // transcript was the old version's output, which no record holds, but
-    // the answers the player gave are offered as a file.
-    offerAnswers(lines) {
-      notice.append(' ', fileLink(lines.map((text) => text + '\n').join(''), 'tarnhold-answers.txt',
-        'Save your answers'));
+    // A game Your games could not keep is offered as a file, whole.
+    async offerGame(listing, record) {
+      const saved = Date.now();
+      const text = await makeGameFile({ saved, ...listing }, record);
+      notice.append(' ', fileLink(text, gameFileName(saved), 'Save your game', 'application/json'));
     },
   };
 
   const gameCode = compileGame();
+  const games = createGamesStore({ local: () => window.localStorage, folder });
   session = createSession({
     view,
     store: createRecordStore({
@@ -221,6 +238,7 @@ export function startPage() {
       locks: navigator.locks ?? null,
       folder,
     }),
+    games: askingToKeep(games),
     build,
     createGame: typeof createTarnhold === 'function' ? createTarnhold : null,
     gameCode,
@@ -341,6 +359,16 @@ export function startPage() {
     { selector: '#again', moment: 1000 },
   ], [form, again]);
   setUpLastTable(byId('figures'), byId('last-overview'), transcriptElement);
+  setUpGames({
+    opener: byId('games-button'),
+    dialog: byId('games'),
+    session,
+    games,
+    say: (text) => say(text, true),
+    backToTyping,
+    createGame: typeof createTarnhold === 'function' ? createTarnhold : null,
+    gameCode,
+  });
   keepAnswerFocus(answer);
   followVisibleHeight(() => {
     transcriptElement.scrollTop = transcriptElement.scrollHeight;

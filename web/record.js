@@ -412,7 +412,7 @@ export function createRecordStore({ local, session, locks, folder }) {
   // failure after a success (or since the game started), so that the page
   // says it once, and null otherwise. A record taken up starts with no line:
   // its replay gives them again, and its save writes them in this format.
-  function keepRecord(build, clock, record = null, name = newName()) {
+  function keepRecord(build, clock, record = null, name = newName(), isStored = record !== null) {
     let { id, release } = name;
     const kept = {
       format: recordFormat,
@@ -426,7 +426,7 @@ export function createRecordStore({ local, session, locks, folder }) {
     let pending = [];
     // Whether a record of this game is stored (one taken up is), and
     // whether the last save failed.
-    let stored = record !== null;
+    let stored = isStored;
     let failing = false;
     return {
       clock,
@@ -460,6 +460,8 @@ export function createRecordStore({ local, session, locks, folder }) {
         kept.ended = true;
         pending = [];
       },
+      // The record as save() stores it, whether or not it is stored.
+      record: () => ({ ...kept, lines: [...kept.lines], asks: [...kept.asks], ...(pending.length > 0 ? { pending } : {}) }),
       save() {
         try {
           const store = localStore();
@@ -532,6 +534,20 @@ export function createRecordStore({ local, session, locks, folder }) {
     // The keeper of a new game's record, with a clock reading of its own
     // to start from.
     newKeeper: (build) => keepRecord(build, Date.now()),
+    // The keeper of a game brought from elsewhere (a saved game, one of
+    // Your games) as this tab's, its record stored at once under a new
+    // name: a reload finds it before its first new line.
+    adopt(build, record) {
+      const name = newName();
+      let stored = false;
+      try {
+        localStore()?.setItem(recordKey(name.id), JSON.stringify(record));
+        stored = localStore() !== null;
+      } catch {
+        // Played all the same; the page says so at its first save.
+      }
+      return keepRecord(build, record.clock, record, name, stored);
+    },
     folder,
   };
 }

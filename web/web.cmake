@@ -104,7 +104,7 @@ foreach(file IN LISTS copied_files)
 endforeach()
 
 # The stylesheets, without their comments.
-set(styles style.css rules.css)
+set(styles style.css rules.css games.css)
 foreach(file IN LISTS styles)
   add_custom_command(OUTPUT ${site_dir}/${file}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/web/${file} -DOUTPUT=${site_dir}/${file}
@@ -194,7 +194,8 @@ if(BUILD_TESTING)
   # The page's game session under node, against the site's own game.
   find_program(TARNHOLD_NODE node REQUIRED)
   add_test(NAME web.session
-    COMMAND ${TARNHOLD_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/session/session.test.mjs)
+    COMMAND ${TARNHOLD_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/session/session.test.mjs
+      ${PROJECT_SOURCE_DIR}/web/test/session/games.test.mjs)
   set_tests_properties(web.session PROPERTIES ENVIRONMENT SITE_DIR=${site_dir} TIMEOUT 600)
   add_test(NAME web.browser
     COMMAND bash ${PROJECT_SOURCE_DIR}/web/test/run.sh

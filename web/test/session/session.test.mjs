@@ -75,8 +75,8 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
     say(text) {
       this.said.push(text);
     },
-    offerAnswers(lines) {
-      this.offered = lines;
+    offerGame(listing, record) {
+      this.offered = record.lines;
     },
   };
   const session = createSession({
@@ -97,7 +97,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
         view.failed = true;
       },
       say: (text) => view.say(text),
-      offerAnswers: (lines) => view.offerAnswers(lines),
+      offerGame: (listing, record) => view.offerGame(listing, record),
     },
     store: createRecordStore({ local: () => local, session: () => memoryStorage(), locks: null, folder: '/site/' }),
     build,
