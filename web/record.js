@@ -60,12 +60,18 @@ export function createOutputHash() {
       h1 = a;
       h2 = b;
     },
-    value() {
-      const a = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
-      const b = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
-      return ((b >>> 0).toString(36)) + '.' + ((a >>> 0).toString(36));
-    },
+    // The hash as it stands, cheap to keep: its text is made by proofOf()
+    // only where it is stored or compared.
+    state: () => [h1, h2],
+    value: () => proofOf([h1, h2]),
   };
+}
+
+// The text of a hash's state: the proof a record holds.
+export function proofOf([h1, h2]) {
+  const a = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+  const b = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+  return ((b >>> 0).toString(36)) + '.' + ((a >>> 0).toString(36));
 }
 
 // The hash of no output at all: the proof of a record with no line yet.
@@ -195,7 +201,7 @@ function createEchoPlaces({ lines, echoes, proof }) {
 // A record of this format: each line is due when the game asks the
 // question it was given at, and is echoed where the output stands then.
 function createAskPlaces({ lines, asks, kinds, proof }) {
-  let lastProof = lines.length === 0 ? emptyProof : null;
+  let lastProof = lines.length === 0 ? createOutputHash().state() : null;
   return {
     output(text, kept) {
       kept.add(text);
@@ -221,7 +227,7 @@ function createAskPlaces({ lines, asks, kinds, proof }) {
         lastProof = proofNow;
       }
     },
-    exact: () => proof === lastProof,
+    exact: () => lastProof !== null && proof === proofOf(lastProof),
     finish: () => true,
   };
 }
@@ -229,9 +235,9 @@ function createAskPlaces({ lines, asks, kinds, proof }) {
 // Replays a record: the game's output comes in by output(); at each read
 // of the game that finds nothing typed, due(ask, kind, proof) gives the
 // lines to type now (ask the count of questions asked, kind the question's,
-// proof the hash of the output so far), [] once all are given, or null when
-// the game waits where the player gave no line (it is not the game
-// recorded). The transcript is rebuilt out of sight, keeping only what the
+// proof the hash's state() for the output so far), [] once all are given,
+// or null when the game waits where the player gave no line (it is not the
+// game recorded). The transcript is rebuilt out of sight, keeping only what the
 // screen keeps. finish() gives { text, dropped, exact }: the transcript and
 // the count of lines before it, and whether this version wrote the game
 // word for word as it was played; or null when not every line found its
@@ -424,6 +430,14 @@ export function createRecordStore({ local, session, locks, folder }) {
       proof: emptyProof,
     };
     let pending = [];
+    // The hash's state at the last line; its text goes in the record.
+    let proofState = null;
+    function whole() {
+      if (proofState !== null) {
+        kept.proof = proofOf(proofState);
+      }
+      return pending.length > 0 ? { ...kept, pending } : kept;
+    }
     // Whether a record of this game is stored (one taken up is), and
     // whether the last save failed.
     let stored = isStored;
@@ -440,14 +454,14 @@ export function createRecordStore({ local, session, locks, folder }) {
       // tab's storage event, is a change to this record.
       isMine: (key) => key === recordKey(id),
       // Lines given to the game at the ask-th question, of the kind given,
-      // with the hash of the output up to there.
-      gave(lines, ask, kind, proof) {
+      // with the state of the output's hash up to there.
+      gave(lines, ask, kind, hashState) {
         for (const line of lines) {
           kept.lines.push(line);
           kept.asks.push(ask);
           kept.kinds += kindLetter(kind);
         }
-        kept.proof = proof;
+        proofState = hashState;
       },
       // The lines the player has sent that the game has not come to yet.
       waiting(lines) {
@@ -461,15 +475,14 @@ export function createRecordStore({ local, session, locks, folder }) {
         pending = [];
       },
       // The record as save() stores it, whether or not it is stored.
-      record: () => ({ ...kept, lines: [...kept.lines], asks: [...kept.asks], ...(pending.length > 0 ? { pending } : {}) }),
+      record: () => ({ ...whole(), lines: [...kept.lines], asks: [...kept.asks] }),
       save() {
         try {
           const store = localStore();
           if (store === null) {
             throw new Error('no storage');
           }
-          const whole = pending.length > 0 ? { ...kept, pending } : kept;
-          store.setItem(recordKey(id), JSON.stringify(whole));
+          store.setItem(recordKey(id), JSON.stringify(whole()));
           stored = true;
           failing = false;
           return null;

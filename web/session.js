@@ -173,7 +173,7 @@ export function createSession({ view, store, games = null, build, createGame, ga
   // answers, and, in play, echoed where the output stands, as a terminal
   // echoes it.
   function give(game, lines) {
-    game.keeper.gave(lines, game.asks, game.asked, game.hash.value());
+    game.keeper.gave(lines, game.asks, game.asked, game.hash.state());
     if (game.phase !== 'replaying') {
       for (const line of lines) {
         view.echo(line, game.asked);
@@ -230,7 +230,7 @@ export function createSession({ view, store, games = null, build, createGame, ga
       return;
     }
     if (game.phase === 'replaying') {
-      const given = game.replay.due(game.asks, game.asked, game.hash.value());
+      const given = game.replay.due(game.asks, game.asked, game.hash.state());
       if (given === null) {
         cannotContinue(game);
         return;

@@ -78,7 +78,7 @@ export function replayToWatch({ record, createGame, gameCode, now = () => perfor
         deliver(room, answer);
         return;
       }
-      const given = replay.due(asks, asked, hash.value());
+      const given = replay.due(asks, asked, hash.state());
       if (given === null) {
         finish(false);
         return;
