@@ -161,10 +161,11 @@ export function createSession({ view, store, games = null, build, createGame, ga
   }
 
   // The record has changed: it is stored now when the game is about to wait
-  // for the player, and meanwhile at most every so often.
-  function changed(game, waiting = false) {
+  // for the player or the player has sent lines, and meanwhile at most every
+  // so often.
+  function changed(game, atOnce = false) {
     game.unsaved = true;
-    if (waiting || now() - game.savedAt >= game.saveGap) {
+    if (atOnce || now() - game.savedAt >= game.saveGap) {
       save(game);
     }
   }
@@ -631,7 +632,9 @@ export function createSession({ view, store, games = null, build, createGame, ga
       if (cut) {
         say(notices.cut);
       }
-      changed(game);
+      // Stored at once: what the player sent outlives a tab closed the
+      // moment after, though the game has yet to come to it.
+      changed(game, true);
       game.input.wake();
       return true;
     },

@@ -187,7 +187,12 @@ test('lines sent at once go to the game one at a time, as if typed one by one', 
   for (const line of lines) await typed.send(line);
   const pasted = openTab();
   await pasted.start();
-  await pasted.send(...lines);
+  // Stored the moment they are sent, before the game has come to them.
+  assert.ok(pasted.session.send(lines));
+  assert.deepEqual(pasted.record().pending, lines);
+  pasted.view.phase = 'sent';
+  await pasted.settled();
+  assert.equal(pasted.record().pending, undefined);
   assert.equal(pasted.view.text, typed.view.text);
   assert.deepEqual(pasted.record(), typed.record());
 });
