@@ -144,6 +144,20 @@ function whenReaderHasPage(run) {
   }
 }
 
+// A game watched is said a step at a time, once each: the answer given
+// (an empty one is Enter), then the game's reply, as a reply in play is.
+export function stepSaid(line, reply) {
+  const answer = `Answer: ${line.trim() === '' ? 'Enter' : line}`;
+  return [answer, replyText(boundReply(reply))].filter((part) => part !== '').join('\n');
+}
+
+// Says the text in the live region, once, as a message of its own.
+export function sayInRegion(region, text) {
+  const message = document.createElement('p');
+  message.textContent = text;
+  region.replaceChildren(message);
+}
+
 // Sets up the announcer: the live region, the help about its keys, the
 // answer line (answer.js), the Figures button, the transcript, and turn(),
 // the turn the game is in. Returns the calls the page makes as the game

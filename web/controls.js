@@ -146,20 +146,27 @@ export function trackTypingPlace(answer, transcriptElement) {
   };
 }
 
+// Downloads the text as a file of the name given.
+export function downloadText(text, name, type = 'text/plain;charset=utf-8') {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([text], { type }));
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
 // Downloads the transcript as a text file, as it is on the screen.
 export function setUpSave(button, transcriptText, backToTyping) {
   button.addEventListener('click', () => {
     backToTyping();
-    const file = new Blob([transcriptText()], { type: 'text/plain;charset=utf-8' });
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(file);
-    link.download = 'tarnhold-transcript.txt';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    downloadText(transcriptText(), 'tarnhold-transcript.txt');
   });
 }
+
+const wholeCaption = 'The last overview:';
+const scrollingCaption = 'The last overview (scroll for the rest):';
 
 // The last table the game wrote (the resource overview), in a panel above
 // the answer line, on a tap of its button and until the next: the figures
@@ -168,7 +175,8 @@ export function setUpSave(button, transcriptText, backToTyping) {
 // draws it, and follows it while it is open. The button is offered once
 // there is a table, and leaves the focus in the answer line. The panel
 // takes the room left once the question is in view: the transcript keeps
-// the height of its open line, scrolled to its end, and the panel scrolls.
+// the height of its open line, scrolled to its end, and the panel scrolls,
+// and says so where it does.
 export function setUpLastTable(button, panel, transcriptElement) {
   // The question is the end of the last text, in the newest block.
   function questionHeight() {
@@ -198,6 +206,12 @@ export function setUpLastTable(button, panel, transcriptElement) {
     const lineHeight = parseFloat(getComputedStyle(transcriptElement).lineHeight) || 20;
     transcriptElement.style.minHeight = `${Math.ceil(Math.max(questionHeight(), lineHeight)) + 2}px`;
     transcriptElement.scrollTop = transcriptElement.scrollHeight;
+    // A panel too low for all the figures says that it scrolls.
+    const caption = panel.querySelector('.caption');
+    const text = panel.scrollHeight > panel.clientHeight + 1 ? scrollingCaption : wholeCaption;
+    if (caption !== null && caption.textContent !== text) {
+      caption.textContent = text;
+    }
   }
   function refresh() {
     const table = lastTable(transcriptElement);
@@ -209,7 +223,7 @@ export function setUpLastTable(button, panel, transcriptElement) {
     if (!panel.hidden) {
       const caption = document.createElement('p');
       caption.className = 'caption';
-      caption.textContent = 'The last overview:';
+      caption.textContent = wholeCaption;
       panel.replaceChildren(caption, table.cloneNode(true));
     }
     fit();
@@ -221,6 +235,8 @@ export function setUpLastTable(button, panel, transcriptElement) {
   });
   new MutationObserver(refresh).observe(transcriptElement, { childList: true, subtree: true });
   new MutationObserver(fit).observe(transcriptElement, { characterData: true, subtree: true });
+  // The text size and the visible height are set on the root's style.
+  new MutationObserver(fit).observe(document.documentElement, { attributes: true, attributeFilter: ['style'] });
   window.addEventListener('resize', fit);
   refresh();
 }

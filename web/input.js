@@ -22,15 +22,21 @@ export function boundLine(text) {
 // each line end submits the line it ends, as at a terminal, and the last
 // part, with no line end, stays in the input line. Returns { lines, rest }.
 export function splitPaste(text) {
-  const parts = text.split(/\r\n|\r|\n/);
+  // Split at the plain line end alone where there is no other, which is
+  // far quicker on a large paste.
+  const parts = text.includes('\r') ? text.split(/\r\n|\r|\n/) : text.split('\n');
   const rest = parts.pop();
   return { lines: parts, rest };
 }
 
 // The bytes typed ahead and not yet read. wake, when set, is called when
-// bytes come or the input ends, for a read that waits.
+// bytes come or the input ends, for a read that waits. The bytes stand in
+// one buffer kept from read to read, so that a burst of lines, a read a
+// line, allocates nothing: what take() returns is read at once.
 export function createTypedInput() {
-  let typed = new Uint8Array(0);
+  let typed = new Uint8Array(1024);
+  let from = 0;
+  let to = 0;
   let ended = false;
   let wake = null;
 
@@ -40,25 +46,40 @@ export function createTypedInput() {
     waiting?.();
   }
 
+  // Room for this many more bytes after what is typed.
+  function makeRoom(bytes) {
+    if (from === to) {
+      from = 0;
+      to = 0;
+    }
+    if (typed.length - to >= bytes) {
+      return;
+    }
+    const grown = new Uint8Array(Math.max(2 * typed.length, to - from + bytes));
+    grown.set(typed.subarray(from, to));
+    typed = grown;
+    to -= from;
+    from = 0;
+  }
+
   return {
     // The lines, each with its line end, after what is typed already.
     addLines(lines) {
-      const bytes = encoder.encode(lines.map((text) => text + '\n').join(''));
-      const joined = new Uint8Array(typed.length + bytes.length);
-      joined.set(typed);
-      joined.set(bytes, typed.length);
-      typed = joined;
+      const text = lines.length === 1 ? `${lines[0]}\n` : lines.map((line) => `${line}\n`).join('');
+      // A UTF-16 unit is at most three bytes of UTF-8.
+      makeRoom(3 * text.length);
+      to += encoder.encodeInto(text, typed.subarray(to)).written;
       wakeReader();
     },
     // At most room bytes, the oldest first.
     take(room) {
-      const bytes = typed.subarray(0, room);
-      typed = typed.subarray(bytes.length);
+      const bytes = typed.subarray(from, Math.min(to, from + room));
+      from += bytes.length;
       return bytes;
     },
     // Whether a read would return at once, with bytes or at the end.
     ready() {
-      return typed.length > 0 || ended;
+      return to > from || ended;
     },
     end() {
       ended = true;
@@ -74,11 +95,42 @@ export function createTypedInput() {
     },
     // Drops whatever is typed ahead: nothing of it reaches the game.
     clear() {
-      typed = new Uint8Array(0);
+      from = 0;
+      to = 0;
     },
     whenReady(callback) {
       wake = callback;
     },
+  };
+}
+
+// Lines sent and not yet given, oldest first: a paste may hold a million,
+// taken one at a time, each in a time that does not grow with their count.
+export function createLineQueue(lines = []) {
+  let queued = lines.slice();
+  let at = 0;
+  return {
+    push(line) {
+      queued.push(line);
+    },
+    shift() {
+      const line = queued[at];
+      at += 1;
+      if (at >= 1024 && 2 * at >= queued.length) {
+        queued = queued.slice(at);
+        at = 0;
+      }
+      return line;
+    },
+    get length() {
+      return queued.length - at;
+    },
+    clear() {
+      queued = [];
+      at = 0;
+    },
+    // The lines still queued, a copy.
+    lines: () => queued.slice(at),
   };
 }
 

@@ -4,12 +4,19 @@
 // file wires the page's elements to the game's session (session.js), which
 // runs the game and keeps it; the game itself, its rules and its texts, are
 // all in tarnhold.wasm.
-import { createTranscript } from './transcript.js';
+import { copyWhole, createTranscript } from './transcript.js';
 import { createRecordStore } from './record.js';
 import { createSession } from './session.js';
 import { createAnswerLine } from './answer.js';
 import { setUpKeys, showAnswerKeys } from './keys.js';
+import { doubleTapMs, guardTaps } from './taps.js';
 import { keepAnswerFocus, setUpAnnouncer } from './announce.js';
+import { loadAgain } from './reload.js';
+import { createGamesStore } from './games.js';
+import { askingToKeep, setUpGames } from './games_panel.js';
+import { watchedCode } from './gamecode.js';
+import { makeGameFile, gameFileName } from './gamefile.js';
+import { reloadOnWatchChange, startWatching } from './watch_view.js';
 import {
   followVisibleHeight,
   setUpEndOfInput,
@@ -43,7 +50,7 @@ const shownPhase = {
 // controls (the header's, the key row, a link) do what they do and are not
 // the last key, whether clicked or pressed with Enter or Space.
 const endingKeys = new Set(['Enter', 'Escape', 'Unidentified', 'Process']);
-const controls = 'header, .keys, a, button';
+const controls = 'header, .keys, a, button, dialog';
 
 function onControl(event) {
   return event.target instanceof Element && event.target.closest(controls) !== null;
@@ -72,21 +79,10 @@ function compileGame() {
   return compiled;
 }
 
-// Try again loads the game's files anew from the site, past the browser's
-// HTTP cache, which may keep a download cut short for as long as the site
-// lets it: a whole file on the site wins. Then the page loads again.
-async function loadAgain(retry) {
-  retry.disabled = true;
-  const files = ['tarnhold.js', 'tarnhold.wasm', window.location.href];
-  await Promise.allSettled(files.map((file) =>
-    fetch(file, { cache: 'reload' }).then((response) => response.arrayBuffer())));
-  window.location.reload();
-}
-
 // A file offered for download, by a link that goes with a notice.
-function fileLink(text, name, label) {
+function fileLink(text, name, label, type = 'text/plain;charset=utf-8') {
   const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+  link.href = URL.createObjectURL(new Blob([text], { type }));
   link.download = name;
   link.textContent = label;
   return link;
@@ -112,8 +108,20 @@ function caretOnLastLine(element) {
   }
 }
 
-// Wires the page and starts its game.
+// Wires the page and starts its game, or, when its address holds a game
+// to watch, watches that.
 export function startPage() {
+  const watched = watchedCode(window.location.hash);
+  if (watched !== null) {
+    startWatching({
+      code: watched,
+      createGame: typeof createTarnhold === 'function' ? createTarnhold : null,
+      gameCode: compileGame(),
+      build,
+    });
+    return;
+  }
+  reloadOnWatchChange(null);
   const byId = (id) => document.getElementById(id);
   const transcriptElement = byId('transcript');
   const form = byId('answer');
@@ -124,6 +132,7 @@ export function startPage() {
   const folder = new URL('./', window.location.href).pathname;
 
   const transcript = createTranscript(transcriptElement);
+  copyWhole(transcriptElement);
   const answer = createAnswerLine({
     line: byId('line'),
     description: byId('line-question'),
@@ -173,6 +182,7 @@ export function startPage() {
       announcer.start();
       retry.hidden = true;
       answer.playing(session.gameId);
+      keyRow.start(record);
       if (record !== null) {
         answer.remember([...record.lines, ...record.pending]);
       }
@@ -201,9 +211,10 @@ export function startPage() {
       transcript.show(text);
       announcer.output(text);
     },
-    echo(line) {
+    echo(line, kind) {
       transcript.show(line + '\n');
       announcer.answered();
+      keyRow.given(line, kind);
     },
     replayed(text) {
       announcer.replayed(text);
@@ -219,6 +230,7 @@ export function startPage() {
     },
     asked(kind) {
       showAnswerKeys(kind, answer, hint);
+      keyRow.asked(kind);
       announcer.asked(transcript.question());
     },
     // The finished game stays, and its record with it, until the player
@@ -243,16 +255,16 @@ export function startPage() {
       retry.hidden = false;
     },
     say,
-    // A game that the new version could not continue is gone: its
-    // transcript was the old version's output, which no record holds, but
-    // the answers the player gave are offered as a file.
-    offerAnswers(lines) {
-      notice.append(' ', fileLink(lines.map((text) => text + '\n').join(''), 'tarnhold-answers.txt',
-        'Save your answers'));
+    // A game Your games could not keep is offered as a file, whole.
+    async offerGame(listing, record) {
+      const saved = Date.now();
+      const text = await makeGameFile({ saved, ...listing }, record);
+      notice.append(' ', fileLink(text, gameFileName(saved), 'Save your game', 'application/json'));
     },
   };
 
   const gameCode = compileGame();
+  const games = createGamesStore({ local: () => window.localStorage, folder });
   session = createSession({
     view,
     store: createRecordStore({
@@ -261,6 +273,7 @@ export function startPage() {
       locks: navigator.locks ?? null,
       folder,
     }),
+    games: askingToKeep(games),
     build,
     createGame: typeof createTarnhold === 'function' ? createTarnhold : null,
     gameCode,
@@ -338,7 +351,11 @@ export function startPage() {
     }
   });
 
-  retry.addEventListener('click', () => loadAgain(retry));
+  // Try again loads every file of the page anew, past the browser's cache.
+  retry.addEventListener('click', () => {
+    retry.disabled = true;
+    loadAgain();
+  });
 
   again.addEventListener('click', (event) => {
     event.stopPropagation();
@@ -361,15 +378,34 @@ export function startPage() {
   setUpTextSize(byId('smaller'), byId('larger'), transcriptElement, backToTyping);
   setUpPaging(answer.element, transcriptElement);
   setUpSave(byId('save'), () => transcript.text(), backToTyping);
-  setUpKeys(document.querySelector('.keys'), answer, {
+  const keys = document.querySelector('.keys');
+  const keyRow = setUpKeys(keys, answer, {
     send: () => form.requestSubmit(),
+    waits: () => session.phase === 'reading',
     pressLastKey: (event) => {
       if (session.waitsForKey()) {
         pressLastKey(event);
       }
     },
   });
+  // A thumb's second tap does not land on the keys its first one brought,
+  // nor on Play again, which waits a moment more: the game's end is read
+  // before another starts.
+  guardTaps([
+    { selector: '.keys button', moment: doubleTapMs },
+    { selector: '#again', moment: 1000 },
+  ], [form, again]);
   setUpLastTable(byId('figures'), byId('last-overview'), transcriptElement);
+  setUpGames({
+    opener: byId('games-button'),
+    dialog: byId('games'),
+    session,
+    games,
+    say: (text) => say(text, true),
+    backToTyping,
+    createGame: typeof createTarnhold === 'function' ? createTarnhold : null,
+    gameCode,
+  });
   keepAnswerFocus(answer);
   followVisibleHeight(() => {
     transcriptElement.scrollTop = transcriptElement.scrollHeight;
@@ -382,6 +418,8 @@ export function startPage() {
   // loaded reads the whole page out from its top, and takes the first key
   // pressed meanwhile back to where it read.
   answer.focus();
+  // The page is set up: the message of a page that never started goes
+  // (start.js).
   view.phase('starting');
   if (document.readyState === 'complete') {
     session.start();

@@ -35,6 +35,9 @@ const kindLetters = {
   number: 'n', letter: 'l', confirmation: 'y', name: 'w', enter: 'e', key: 'k',
 };
 export const kindLetter = (kind) => kindLetters[kind] ?? '?';
+// The kind a letter stands for, or null.
+export const kindOfLetter = (letter) =>
+  Object.keys(kindLetters).find((kind) => kindLetters[kind] === letter) ?? null;
 const knownLetters = new Set(Object.values(kindLetters));
 
 // A hash of the game's output, as it comes: value() is the hash of all of
@@ -44,19 +47,31 @@ export function createOutputHash() {
   let h1 = 0xdeadbeef;
   let h2 = 0x41c6ce57;
   return {
+    // The game's whole output goes through here: the loop keeps its state
+    // in locals, and its factors as the 32-bit integers imul takes them.
     add(text) {
+      let a = h1;
+      let b = h2;
       for (let at = 0; at < text.length; at += 1) {
         const code = text.charCodeAt(at);
-        h1 = Math.imul(h1 ^ code, 2654435761);
-        h2 = Math.imul(h2 ^ code, 1597334677);
+        a = Math.imul(a ^ code, -1640531535); // 2654435761
+        b = Math.imul(b ^ code, 1597334677);
       }
+      h1 = a;
+      h2 = b;
     },
-    value() {
-      const a = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
-      const b = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
-      return ((b >>> 0).toString(36)) + '.' + ((a >>> 0).toString(36));
-    },
+    // The hash as it stands, cheap to keep: its text is made by proofOf()
+    // only where it is stored or compared.
+    state: () => [h1, h2],
+    value: () => proofOf([h1, h2]),
   };
+}
+
+// The text of a hash's state: the proof a record holds.
+export function proofOf([h1, h2]) {
+  const a = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+  const b = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+  return ((b >>> 0).toString(36)) + '.' + ((a >>> 0).toString(36));
 }
 
 // The hash of no output at all: the proof of a record with no line yet.
@@ -186,7 +201,7 @@ function createEchoPlaces({ lines, echoes, proof }) {
 // A record of this format: each line is due when the game asks the
 // question it was given at, and is echoed where the output stands then.
 function createAskPlaces({ lines, asks, kinds, proof }) {
-  let lastProof = lines.length === 0 ? emptyProof : null;
+  let lastProof = lines.length === 0 ? createOutputHash().state() : null;
   return {
     output(text, kept) {
       kept.add(text);
@@ -212,7 +227,7 @@ function createAskPlaces({ lines, asks, kinds, proof }) {
         lastProof = proofNow;
       }
     },
-    exact: () => proof === lastProof,
+    exact: () => lastProof !== null && proof === proofOf(lastProof),
     finish: () => true,
   };
 }
@@ -220,9 +235,9 @@ function createAskPlaces({ lines, asks, kinds, proof }) {
 // Replays a record: the game's output comes in by output(); at each read
 // of the game that finds nothing typed, due(ask, kind, proof) gives the
 // lines to type now (ask the count of questions asked, kind the question's,
-// proof the hash of the output so far), [] once all are given, or null when
-// the game waits where the player gave no line (it is not the game
-// recorded). The transcript is rebuilt out of sight, keeping only what the
+// proof the hash's state() for the output so far), [] once all are given,
+// or null when the game waits where the player gave no line (it is not the
+// game recorded). The transcript is rebuilt out of sight, keeping only what the
 // screen keeps. finish() gives { text, dropped, exact }: the transcript and
 // the count of lines before it, and whether this version wrote the game
 // word for word as it was played; or null when not every line found its
@@ -403,7 +418,7 @@ export function createRecordStore({ local, session, locks, folder }) {
   // failure after a success (or since the game started), so that the page
   // says it once, and null otherwise. A record taken up starts with no line:
   // its replay gives them again, and its save writes them in this format.
-  function keepRecord(build, clock, record = null, name = newName()) {
+  function keepRecord(build, clock, record = null, name = newName(), isStored = record !== null) {
     let { id, release } = name;
     const kept = {
       format: recordFormat,
@@ -415,9 +430,17 @@ export function createRecordStore({ local, session, locks, folder }) {
       proof: emptyProof,
     };
     let pending = [];
+    // The hash's state at the last line; its text goes in the record.
+    let proofState = null;
+    function whole() {
+      if (proofState !== null) {
+        kept.proof = proofOf(proofState);
+      }
+      return pending.length > 0 ? { ...kept, pending } : kept;
+    }
     // Whether a record of this game is stored (one taken up is), and
     // whether the last save failed.
-    let stored = record !== null;
+    let stored = isStored;
     let failing = false;
     return {
       clock,
@@ -431,14 +454,14 @@ export function createRecordStore({ local, session, locks, folder }) {
       // tab's storage event, is a change to this record.
       isMine: (key) => key === recordKey(id),
       // Lines given to the game at the ask-th question, of the kind given,
-      // with the hash of the output up to there.
-      gave(lines, ask, kind, proof) {
+      // with the state of the output's hash up to there.
+      gave(lines, ask, kind, hashState) {
         for (const line of lines) {
           kept.lines.push(line);
           kept.asks.push(ask);
           kept.kinds += kindLetter(kind);
         }
-        kept.proof = proof;
+        proofState = hashState;
       },
       // The lines the player has sent that the game has not come to yet.
       waiting(lines) {
@@ -451,14 +474,15 @@ export function createRecordStore({ local, session, locks, folder }) {
         kept.ended = true;
         pending = [];
       },
+      // The record as save() stores it, whether or not it is stored.
+      record: () => ({ ...whole(), lines: [...kept.lines], asks: [...kept.asks] }),
       save() {
         try {
           const store = localStore();
           if (store === null) {
             throw new Error('no storage');
           }
-          const whole = pending.length > 0 ? { ...kept, pending } : kept;
-          store.setItem(recordKey(id), JSON.stringify(whole));
+          store.setItem(recordKey(id), JSON.stringify(whole()));
           stored = true;
           failing = false;
           return null;
@@ -523,6 +547,20 @@ export function createRecordStore({ local, session, locks, folder }) {
     // The keeper of a new game's record, with a clock reading of its own
     // to start from.
     newKeeper: (build) => keepRecord(build, Date.now()),
+    // The keeper of a game brought from elsewhere (a saved game, one of
+    // Your games) as this tab's, its record stored at once under a new
+    // name: a reload finds it before its first new line.
+    adopt(build, record) {
+      const name = newName();
+      let stored = false;
+      try {
+        localStore()?.setItem(recordKey(name.id), JSON.stringify(record));
+        stored = localStore() !== null;
+      } catch {
+        // Played all the same; the page says so at its first save.
+      }
+      return keepRecord(build, record.clock, record, name, stored);
+    },
     folder,
   };
 }

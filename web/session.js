@@ -8,7 +8,8 @@
 //   start(record)     a game starts, new or brought back (record, or null)
 //   phase(phase)      the game's phase, below, has changed
 //   output(text)      the game wrote this, in play
-//   echo(line)        the player's line has gone to the game, in play
+//   echo(line, kind)  the player's line has gone to the game, in play, at
+//                     a question of this kind
 //   replayed(text)    the game wrote this while a kept game is brought back
 //                     (not shown: its transcript is rebuilt out of sight)
 //   shown(rebuilt)    a kept game's transcript, rebuilt: { text, dropped }
@@ -18,11 +19,11 @@
 //   failed()          the game could not start, or stopped on an error
 //   say(text, now)    a notice about the page; now: the game will not
 //                     speak after it
-//   offerAnswers(lines)  a kept game could not be continued: its answers
-//                     are offered
+//   offerGame(listing, record)  a game Your games could not keep is
+//                     offered as a file (gamefile.js)
 
 import { createOutputHash, createReplay, recordFormat } from './record.js';
-import { boundLine, createTypedInput, longestLine } from './input.js';
+import { boundLine, createLineQueue, createTypedInput, longestLine } from './input.js';
 
 // The calls the game makes to its host, each a function on its module. The
 // game makes them in src/console_web.cpp; gameModule() below answers them in
@@ -59,6 +60,14 @@ const phasesTakingLines = new Set(['starting', 'running', 'reading', 'key']);
 export const notices = {
   dropped: 'The kept game could not be used, so a new game has started.',
   newVersion: 'A new version of TARNHOLD could not continue your game, so a new game has started.',
+  inYourGames: 'A new version of TARNHOLD could not continue your game, so a new game has started. ' +
+    'Your game is kept whole in Your games, under Games: save it there as a file to play it on ' +
+    'in a version of TARNHOLD that can.',
+  notListed: 'Your games could not keep your last game (the storage for this site is full): save it as a file.',
+  gaveUp: 'The game you gave up is kept in Your games, under Games.',
+  leftUnfinished: 'The game you were playing is kept in Your games, under Games, to play on later.',
+  opened: 'The game you opened goes on where it was saved.',
+  openedReworded: 'The game you opened goes on where it was saved, in the words of this version of TARNHOLD.',
   kept: 'Your game was kept: it goes on where you left it.',
   reworded: 'Your game was kept: it goes on where you left it, in the words of this new version of TARNHOLD.',
   unsaved: 'This browser does not let the page keep the game: it goes on, but a reload will start a new one.',
@@ -79,12 +88,15 @@ export const notices = {
 
 // A burst of lines (a paste, lines typed ahead, a replay) goes to the game
 // a line at a time; the page gets the main thread back this often, to draw
-// and to take input, and the record is stored at most this often meanwhile.
-const sliceMs = 40;
+// and to take input, and the record is stored at most this often meanwhile,
+// and no more often than keeps its storing to a twentieth of the time (a
+// paste of a hundred thousand lines makes a record of megabytes).
+export const sliceMs = 40;
 const saveEveryMs = 1000;
+const saveShare = 20;
 
 // A task of its own, after what the page has to do: drawing, input.
-function nextTask() {
+export function nextTask() {
   return new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
@@ -96,10 +108,11 @@ function nextTask() {
 }
 
 // Creates the page's session. Given: the view above; the store of records
-// (record.js); the build of the page; createGame, the game's loader
-// (createTarnhold, from tarnhold.js), or null when it did not load; and
-// gameCode, a promise of the game's compiled code.
-export function createSession({ view, store, build, createGame, gameCode, now = () => performance.now() }) {
+// (record.js); Your games (games.js), or null; the build of the page;
+// createGame, the game's loader (createTarnhold, from tarnhold.js), or null
+// when it did not load; and gameCode, a promise of the game's compiled
+// code.
+export function createSession({ view, store, games = null, build, createGame, gameCode, now = () => performance.now() }) {
   let current = null;
 
   // The one place a game changes phase, and the view with it.
@@ -138,19 +151,23 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
   // Stores the record as it stands, and says once why it could not be.
   function save(game) {
     game.unsaved = false;
+    const started = now();
+    game.keeper.waiting(game.pending.lines());
+    const failure = game.keeper.save();
     game.savedAt = now();
-    game.keeper.waiting(game.pending);
-    const text = unsavedNotice(game, game.keeper.save());
+    game.saveGap = Math.max(saveEveryMs, saveShare * (game.savedAt - started));
+    const text = unsavedNotice(game, failure);
     if (text !== '') {
       say(text);
     }
   }
 
   // The record has changed: it is stored now when the game is about to wait
-  // for the player, and meanwhile at most every so often.
-  function changed(game, waiting = false) {
+  // for the player or the player has sent lines, and meanwhile at most every
+  // so often.
+  function changed(game, atOnce = false) {
     game.unsaved = true;
-    if (waiting || now() - game.savedAt >= saveEveryMs) {
+    if (atOnce || now() - game.savedAt >= game.saveGap) {
       save(game);
     }
   }
@@ -159,10 +176,10 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
   // answers, and, in play, echoed where the output stands, as a terminal
   // echoes it.
   function give(game, lines) {
-    game.keeper.gave(lines, game.asks, game.asked, game.hash.value());
+    game.keeper.gave(lines, game.asks, game.asked, game.hash.state());
     if (game.phase !== 'replaying') {
       for (const line of lines) {
-        view.echo(line);
+        view.echo(line, game.asked);
       }
       changed(game);
     }
@@ -216,7 +233,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       return;
     }
     if (game.phase === 'replaying') {
-      const given = game.replay.due(game.asks, game.asked, game.hash.value());
+      const given = game.replay.due(game.asks, game.asked, game.hash.state());
       if (given === null) {
         cannotContinue(game);
         return;
@@ -255,32 +272,108 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     const { record } = game;
     enter(game, 'running');
     view.shown(shown);
-    game.pending = record.pending.slice();
+    game.pending = createLineQueue(record.pending);
     game.inputEnding = record.inputEnded;
     if (game.inputEnding) {
       game.keeper.endInput();
     }
     // A finished game is not said to go on: its end says what it is.
-    if (!record.ended) {
+    if (!record.ended && game.opened) {
+      say(shown.exact ? notices.opened : notices.openedReworded);
+    } else if (!record.ended) {
       say(shown.exact ? notices.kept : notices.reworded);
+    }
+    if (game.laterNotice !== '') {
+      say(game.laterNotice);
+    }
+    if (game.laterOffer !== null) {
+      view.offerGame(game.laterOffer.listing, game.laterOffer.record);
     }
     // Stored anew, in this format, with this version's proof.
     if (!shown.exact || record.format !== recordFormat) {
       save(game);
     } else {
-      game.keeper.waiting(game.pending);
+      game.keeper.waiting(game.pending.lines());
     }
     return true;
   }
 
-  // The record being replayed does not play as this version plays it.
+  // The record being replayed does not play as this version plays it: when
+  // another version made it, the game is kept whole in Your games (or, when
+  // they cannot keep it, offered as a file) for a version that can play it;
+  // a record of this version's that does not replay is damaged.
   function cannotContinue(game) {
     const { record } = game;
-    const anotherBuild = record.build !== build;
-    dropRecord(game, anotherBuild ? notices.newVersion : notices.dropped);
-    if (anotherBuild && record.lines.length > 0) {
-      view.offerAnswers(record.lines);
+    if (record.build === build) {
+      dropRecord(game, notices.dropped);
+      return;
     }
+    list(game, 'cannotContinue').then((kept) => {
+      if (game === current) {
+        dropRecord(game, kept ? notices.inYourGames : notices.newVersion);
+        if (!kept && record.lines.length > 0) {
+          view.offerGame(listingOf(game, 'cannotContinue'), record);
+        }
+      }
+    });
+  }
+
+  // The record of a game as it stands: a kept game not yet back is its
+  // record, whole; a game in play is what its keeper holds.
+  function recordOf(game) {
+    const back = game.record !== null && (game.phase === 'starting' || game.phase === 'replaying');
+    return back ? game.record : game.keeper.record();
+  }
+
+  function listingOf(game, how) {
+    return { how, turn: game.turn, result: game.result };
+  }
+
+  // Keeps the game in Your games, as it stands and as how says it stood.
+  // Resolves to whether it is kept, or to null when it has no answer to
+  // keep or there are no Your games.
+  function list(game, how) {
+    const record = recordOf(game);
+    if (record.lines.length === 0 || games === null) {
+      return Promise.resolve(null);
+    }
+    return games.keep({ id: game.keeper.id, ...listingOf(game, how), record }).catch(() => false);
+  }
+
+  // Lists the game; when Your games cannot keep it, says so and offers it
+  // as a file. Resolves as list().
+  function listOrOffer(game, how) {
+    const record = recordOf(game);
+    return list(game, how).then((kept) => {
+      if (kept === false) {
+        say(notices.notListed);
+        view.offerGame(listingOf(game, how), record);
+      }
+      return kept;
+    });
+  }
+
+  // The game being played gives way to another: kept in Your games unless
+  // it is over (and listed as it ended); then its record goes. Resolves to
+  // { kept } as list() resolves, and offer, the game to offer as a file
+  // when Your games could not keep it, or null.
+  async function giveWay(how) {
+    const game = current;
+    let kept = null;
+    if (game !== null && game.phase !== 'ended') {
+      kept = await list(game, how);
+    }
+    const offer = kept === false ? { listing: listingOf(game, how), record: recordOf(game) } : null;
+    game?.keeper.drop();
+    return { kept, offer };
+  }
+
+  // What is said of the game that gave way, by giveWay's answer.
+  function gaveWayNotice({ kept, offer }, keptNotice) {
+    if (kept) {
+      return keptNotice;
+    }
+    return offer === null ? '' : notices.notListed;
   }
 
   // The record being played cannot be used: it goes, and a new game starts.
@@ -345,7 +438,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       }
     }
     if (game.pending.length > 0 || game.input.ready()) {
-      game.pending = [];
+      game.pending.clear();
       resolve();
       return;
     }
@@ -363,10 +456,15 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     if (game.phase === 'ended') {
       return;
     }
-    game.pending = [];
+    game.pending.clear();
     game.input.clear();
     game.keeper.finish();
     save(game);
+    // Listed as it ends, once: a finished game brought back was listed
+    // then, unless it was brought from elsewhere.
+    if (!game.record?.ended || game.opened) {
+      listOrOffer(game, game.result === null ? 'gaveUp' : 'finished');
+    }
     enter(game, 'ended');
     const rest = game.decoder.decode();
     if (rest !== '') {
@@ -450,15 +548,20 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
   }
 
   // Starts a game: a record given is replayed first, its lines given as
-  // the game comes to them, and its transcript rebuilt out of sight.
-  function startGame(keeper, record, noticeText) {
+  // the game comes to them, and its transcript rebuilt out of sight; opened,
+  // when it was brought from elsewhere, and laterNotice said (and
+  // laterOffer, a game, offered as a file) once it is back.
+  function startGame(keeper, record, noticeText, { opened = false, laterNotice = '', laterOffer = null } = {}) {
     const game = {
+      opened,
+      laterNotice,
+      laterOffer,
       phase: null,
       keeper,
       record,
       replay: record === null ? null : createReplay(record),
       input: createTypedInput(), // what the game has been given and not read
-      pending: [], // lines the player has sent, the game has not come to
+      pending: createLineQueue(), // lines the player has sent, the game has not come to
       inputEnding: false, // the player has ended the input after them
       asks: 0, // the questions the game has asked
       asked: null, // the kind of the last
@@ -468,6 +571,7 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
       pressKey: null, // while the game waits for the last key press
       unsaved: false,
       savedAt: now(),
+      saveGap: saveEveryMs, // the time between two saves in a burst
       sliceStart: now(),
       turn: 0,
       result: null,
@@ -521,12 +625,19 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
         game.pressKey();
         return true;
       }
-      const bound = lines.map(boundLine);
-      game.pending.push(...bound.map((taken) => taken.text));
-      if (bound.some((taken) => taken.cut)) {
+      // A paste may hold a million lines: each is pushed on its own.
+      let cut = false;
+      for (const line of lines) {
+        const taken = boundLine(line);
+        game.pending.push(taken.text);
+        cut ||= taken.cut;
+      }
+      if (cut) {
         say(notices.cut);
       }
-      changed(game);
+      // Stored at once: what the player sent outlives a tab closed the
+      // moment after, though the game has yet to come to it.
+      changed(game, true);
       game.input.wake();
       return true;
     },
@@ -550,6 +661,37 @@ export function createSession({ view, store, build, createGame, gameCode, now = 
     playAgain() {
       current.keeper.drop();
       startGame(store.newKeeper(build), null, '');
+    },
+    // The player gives up the game: it is kept in Your games, and a new one
+    // starts. After a game's end, as Play again.
+    async newGame() {
+      const gaveWay = await giveWay('gaveUp');
+      startGame(store.newKeeper(build), null, gaveWayNotice(gaveWay, notices.gaveUp));
+      if (gaveWay.offer !== null) {
+        view.offerGame(gaveWay.offer.listing, gaveWay.offer.record);
+      }
+    },
+    // A game brought from elsewhere (a saved game's record, or one of Your
+    // games) is played on as this tab's, in place of the game being played,
+    // which is kept in Your games.
+    async open(record) {
+      const gaveWay = await giveWay('unfinished');
+      startGame(store.adopt(build, record), record, '', {
+        opened: true, laterNotice: gaveWayNotice(gaveWay, notices.leftUnfinished), laterOffer: gaveWay.offer,
+      });
+    },
+    // The game as it stands, for a file or a link: { listing, record }, or
+    // null before the page has found its game.
+    game() {
+      const game = current;
+      if (game === null) {
+        return null;
+      }
+      let how = 'playing';
+      if (game.phase === 'ended') {
+        how = game.result === null ? 'gaveUp' : 'finished';
+      }
+      return { listing: listingOf(game, how), record: recordOf(game) };
     },
     // Another tab has written this stored item: when it is this game's
     // record (a duplicated tab, where there are no locks to keep it out),

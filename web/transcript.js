@@ -1,7 +1,7 @@
 // The transcript: the game's output and the player's echoed lines, drawn as
 // a terminal draws them. New text is appended, never redrawn, so a long game
 // costs nothing more per answer, and a screen reader hears only what is new.
-// The lines stand in blocks of a few hundred, each laid out on its own, so
+// The lines stand in blocks of some fifty, each laid out on its own, so
 // that an answer lays out only the newest block, whatever the game's length.
 
 // Like a terminal, the page keeps the last lines only: the oldest go a
@@ -11,7 +11,15 @@
 const scrollbackLines = 10000;
 const dropStep = 1000;
 // The lines of a block: a new one starts at the first line end after them.
-const blockLines = 200;
+// The block in view is laid out anew as lines come, so a block holds about
+// a screenful.
+const blockLines = 50;
+// A frame draws for this long at most, block by block, while the game
+// writes, and for longer once it has stopped, to catch up; output still to
+// draw is cut to the scrollback once it holds this many lines.
+const frameDrawMs = 8;
+const catchUpDrawMs = 30;
+const floodLines = 2 * (scrollbackLines + dropStep);
 
 // Control characters other than the line end and the tab, which an answer
 // may hold (a paste, mostly), are shown as their pictures (ESC as U+241B),
@@ -218,6 +226,23 @@ export function lastTable(element) {
   return null;
 }
 
+// A copy of the transcript's text holds it as it is: a browser may leave
+// out of a copy the lines of a block out of view that it has not laid out
+// (Firefox does), so a selection wholly in the transcript is copied as the
+// text it spans.
+export function copyWhole(element) {
+  element.ownerDocument.addEventListener('copy', (event) => {
+    const selection = element.ownerDocument.getSelection();
+    const ranges = Array.from({ length: selection?.rangeCount ?? 0 }, (_, at) => selection.getRangeAt(at));
+    if (ranges.length === 0 || selection.isCollapsed || event.clipboardData === null ||
+        !ranges.every((range) => element.contains(range.commonAncestorContainer))) {
+      return;
+    }
+    event.clipboardData.setData('text/plain', ranges.map((range) => range.toString()).join(''));
+    event.preventDefault();
+  });
+}
+
 export function createTranscript(element) {
   // The text drawn, a node a piece, oldest first: a text node, or a run of
   // rows of columns in a span of its own. Then the text still to draw.
@@ -228,6 +253,8 @@ export function createTranscript(element) {
   let pending = '';
   let pendingLines = 0;
   let drawPending = false;
+  // Whether text came since the last frame: the game is writing.
+  let writing = false;
   // The last line drawn when it has no line end yet (a prompt, mostly).
   let openLine = '';
   // The same for all the text shown, drawn or not: the question asked.
@@ -317,6 +344,24 @@ export function createTranscript(element) {
     openLine = lastEnd === -1 ? openLine + text : text.slice(lastEnd + 1);
   }
 
+  // Removes the oldest pieces, gone from the list: a block that goes
+  // whole goes at once, not piece by piece.
+  function removeOldest(gone) {
+    const kept = pieces.length > 0 ? pieces[0].block : null;
+    let removed = null;
+    for (const piece of gone) {
+      if (piece.block === kept) {
+        piece.holder.remove();
+      } else if (piece.block !== removed) {
+        removed = piece.block;
+        removed.remove();
+        if (removed === block) {
+          block = null;
+        }
+      }
+    }
+  }
+
   // Drops the oldest lines, drawn or still to draw, once more are written
   // than the scrollback keeps.
   function keepScrollback() {
@@ -326,9 +371,7 @@ export function createTranscript(element) {
     }
     const drawn = pieces.length;
     const { whole, rest } = cutOldest([...pieces, { text: pending, lineEnds: pendingLines }], cut);
-    for (const piece of pieces.splice(0, Math.min(whole, drawn))) {
-      removePiece(piece);
-    }
+    removeOldest(pieces.splice(0, Math.min(whole, drawn)));
     if (whole > drawn) {
       pending = '';
       pendingLines = 0;
@@ -344,18 +387,59 @@ export function createTranscript(element) {
     dropped += cut;
   }
 
-  function draw() {
-    drawPending = false;
-    if (pending !== '') {
-      addLines(pending);
-      pending = '';
-      pendingLines = 0;
+  // Draws the first lines still to draw, up to the line end that ends
+  // the given count of them, or all of them.
+  function drawLines(lines) {
+    let end = -1;
+    for (let left = lines; left > 0 && end < pending.length; left -= 1) {
+      end = pending.indexOf('\n', end + 1);
+      if (end === -1) {
+        end = pending.length;
+      }
     }
-    keepScrollback();
-    element.scrollTop = element.scrollHeight;
+    const drawn = lines >= pendingLines ? pending : pending.slice(0, end + 1);
+    addLines(drawn);
+    pending = pending.slice(drawn.length);
+    pendingLines -= countLineEnds(drawn);
   }
 
-  // Text is drawn at the next frame, all that came by then at once.
+  // Draws what is still to draw, the oldest first, and for no longer than
+  // given (a frame's share): what a flood leaves is drawn at the frames
+  // after, block by block, and what would be dropped is never drawn.
+  function drawFor(budgetMs) {
+    drawPending = false;
+    keepScrollback();
+    const started = performance.now();
+    while (pending !== '' && performance.now() - started < budgetMs) {
+      drawLines(blockLines);
+    }
+    element.scrollTop = element.scrollHeight;
+    if (pending === '') {
+      delete element.dataset.drawing;
+    } else {
+      element.dataset.drawing = '';
+      drawAtNextFrame();
+    }
+  }
+
+  function drawAtNextFrame() {
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(() => {
+        const budget = writing ? frameDrawMs : catchUpDrawMs;
+        writing = false;
+        drawFor(budget);
+      });
+    }
+  }
+
+  // Draws all that is still to draw, now.
+  function draw() {
+    drawFor(Infinity);
+  }
+
+  // Text is drawn at the next frame, all that came by then at once, or
+  // as much as a frame has time for.
   function show(shown) {
     const text = visibleText(shown);
     const lineEnds = countLineEnds(text);
@@ -364,15 +448,13 @@ export function createTranscript(element) {
     written += lineEnds;
     pending += text;
     pendingLines += lineEnds;
-    // A flood of output is cut before it is drawn: what would be dropped
-    // is never drawn at all.
-    if (pendingLines >= scrollbackLines + dropStep) {
+    writing = true;
+    // A flood of output is cut before it is drawn, what would be dropped
+    // never drawn, and cut seldom: each cut copies what stays.
+    if (pendingLines >= floodLines) {
       keepScrollback();
     }
-    if (!drawPending) {
-      drawPending = true;
-      requestAnimationFrame(draw);
-    }
+    drawAtNextFrame();
   }
 
   // Empties the transcript, as if linesBefore lines had been written and

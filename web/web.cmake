@@ -104,7 +104,7 @@ foreach(file IN LISTS copied_files)
 endforeach()
 
 # The stylesheets, without their comments.
-set(styles style.css rules.css)
+set(styles style.css rules.css games.css)
 foreach(file IN LISTS styles)
   add_custom_command(OUTPUT ${site_dir}/${file}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/web/${file} -DOUTPUT=${site_dir}/${file}
@@ -146,16 +146,25 @@ add_custom_command(OUTPUT ${page_bundle}
   COMMENT "Making the page's script one file"
   VERBATIM)
 
+# The page's first script, start.js, a file of its own so that it runs
+# where page.js does not, and for browsers older than page.js asks for.
+add_custom_command(OUTPUT ${site_dir}/start.js
+  COMMAND ${TARNHOLD_ESBUILD} ${PROJECT_SOURCE_DIR}/web/start.js --bundle --format=iife --minify
+    --target=es2017 --log-level=warning --outfile=${site_dir}/start.js
+  DEPENDS ${page_modules}
+  COMMENT "Making the page's first script"
+  VERBATIM)
+
 # page.js and sw.js, stamped with the versions of the game and of the site.
-set(kept_files ${copied_files} ${styles} rules.html icon-192.png icon-512.png page.js tarnhold.js
-  tarnhold.wasm)
+set(kept_files ${copied_files} ${styles} rules.html icon-192.png icon-512.png page.js start.js
+  tarnhold.js tarnhold.wasm)
 list(JOIN kept_files "," kept_list)
 list(TRANSFORM copied_files PREPEND ${site_dir}/ OUTPUT_VARIABLE copied_paths)
 list(TRANSFORM styles PREPEND ${site_dir}/ OUTPUT_VARIABLE style_paths)
 add_custom_command(OUTPUT ${site_dir}/page.js ${site_dir}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${site_dir} -DSOURCE=${PROJECT_SOURCE_DIR}/web
     -DPAGE=${page_bundle} -DFILES=${kept_list} -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
-  DEPENDS tarnhold ${page_bundle} ${PROJECT_SOURCE_DIR}/web/sw.js
+  DEPENDS tarnhold ${page_bundle} ${site_dir}/start.js ${PROJECT_SOURCE_DIR}/web/sw.js
     ${PROJECT_SOURCE_DIR}/web/stamp.cmake ${copied_paths} ${style_paths} ${icons} ${site_dir}/rules.html
   COMMENT "Stamping the site with its version"
   VERBATIM)
@@ -185,7 +194,8 @@ if(BUILD_TESTING)
   # The page's game session under node, against the site's own game.
   find_program(TARNHOLD_NODE node REQUIRED)
   add_test(NAME web.session
-    COMMAND ${TARNHOLD_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/session/session.test.mjs)
+    COMMAND ${TARNHOLD_NODE} --test ${PROJECT_SOURCE_DIR}/web/test/session/session.test.mjs
+      ${PROJECT_SOURCE_DIR}/web/test/session/games.test.mjs)
   set_tests_properties(web.session PROPERTIES ENVIRONMENT SITE_DIR=${site_dir} TIMEOUT 600)
   add_test(NAME web.browser
     COMMAND bash ${PROJECT_SOURCE_DIR}/web/test/run.sh

@@ -245,14 +245,14 @@ const nativeGame = bestOf(native, []);
 const commands = script.split('\n').filter((line) => /^[bcehmpstvz]( |$)/.test(line)).length;
 console.log(`one 100-turn scripted game (${commands} commands): page ${inPage.toFixed(0)} ms,` +
   ` node ${underNode.toFixed(0)} ms, native ${nativeGame.toFixed(1)} ms`);
-// A kept game of 1 MB and of 5 MB: the first turn, then V typed ahead at
-// its command prompt as many times as the record's size takes, as a paste
-// would keep it. The time is from navigation to the game back on screen.
+// A kept game of 1 MB and of 5 MB: the first turn, then V at its command
+// prompt as many times as the record's size takes, as a paste would keep
+// it. The time is from navigation to the game back on screen.
 for (const megabytes of [1, 5]) {
   const kept = await (await browser.createBrowserContext()).newPage();
   await kept.goto(siteUrl);
   await kept.waitForFunction(() => document.body.dataset.state === 'reading', { polling: 'mutation' });
-  for (const line of ['2', '', '']) {
+  for (const line of ['2', '', '', 'v']) {
     await kept.$eval('#line', (input, value) => {
       input.value = value;
       input.form.requestSubmit();
@@ -265,12 +265,16 @@ for (const megabytes of [1, 5]) {
   const size = await kept.evaluate((wanted) => {
     const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
     const record = JSON.parse(localStorage.getItem(key));
-    // Typed ahead with the last line, where the record proves its game.
-    const echo = record.echoes[record.echoes.length - 1];
-    const perLine = `"v",${echo},`.length;
+    // Each V after the last line answers the command question after it,
+    // of the same kind; the proof stays the last line's, so the game comes
+    // back in this version's words.
+    const ask = record.asks[record.asks.length - 1];
+    const kind = record.kinds[record.kinds.length - 1];
+    const perLine = `"v",${ask + 100000},${kind}`.length;
     const lines = Math.floor((wanted - localStorage.getItem(key).length) / perLine);
     record.lines = record.lines.concat(Array(lines).fill('v'));
-    record.echoes = record.echoes.concat(Array(lines).fill(echo));
+    record.asks = record.asks.concat(Array.from({ length: lines }, (_, at) => ask + at + 1));
+    record.kinds += kind.repeat(lines);
     const stored = JSON.stringify(record);
     localStorage.setItem(key, stored);
     return { bytes: stored.length, lines: record.lines.length };

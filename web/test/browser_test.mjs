@@ -243,21 +243,34 @@ function viewingGameLines() {
   return lines;
 }
 
-// Answers each line in the page once the game asks for it and the page has
-// drawn the question, as a player does: never typed ahead. Sets
+// Answers each line in the page once the game asks for it, as a player
+// does: never typed ahead. The answer goes in a task after the page says
+// that the game waits, whatever the pace of the browser's frames or timers
+// (a browser on a loaded machine, or in a window it deems out of sight,
+// draws a frame or runs a timer a second or more apart): the transcript is
+// drawn as frames come, and checked once all is drawn. Sets
 // window.tarnholdPaced to 'done' when all are answered and the game asks
 // again or waits for its last key, or to what went wrong.
 function answerPaced(lines) {
   const line = document.getElementById('line');
+  const waiting = () => ['reading', 'key', 'ended', 'failed'].includes(document.body.dataset.state);
+  const nextTask = () => new Promise((done) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => done();
+    channel.port2.postMessage(null);
+  });
   const asking = () => new Promise((done) => {
-    const check = () => {
-      if (['reading', 'key', 'ended', 'failed'].includes(document.body.dataset.state)) {
-        requestAnimationFrame(() => done(document.body.dataset.state));
-      } else {
-        setTimeout(check, 0);
+    const watch = new MutationObserver(() => {
+      if (waiting()) {
+        watch.disconnect();
+        nextTask().then(() => done(document.body.dataset.state));
       }
-    };
-    check();
+    });
+    watch.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+    if (waiting()) {
+      watch.disconnect();
+      nextTask().then(() => done(document.body.dataset.state));
+    }
   });
   window.tarnholdPaced = 'answering';
   (async () => {
@@ -374,12 +387,18 @@ test('a direction control in an answer cannot reorder its line, and the text kee
     return boxes;
   }, before.length + answer.indexOf('CD'));
   assert.ok(c < d, `C at ${c}, D at ${d}: the line was reordered`);
-  // A copy of the whole transcript holds the text as it is.
+  // A copy of the whole transcript holds the text as it is, lines out of
+  // view included: the page's own copy, by a copy event as the browser's
+  // Copy makes it (Firefox drops the data given to one a script makes, so
+  // it is handed the data as the browser's own carries it).
   const copied = await tab.evaluate(() => {
     window.getSelection().selectAllChildren(document.getElementById('transcript'));
-    const text = window.getSelection().toString();
+    const data = new DataTransfer();
+    const event = new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true });
+    if (event.clipboardData !== data) Object.defineProperty(event, 'clipboardData', { value: data });
+    document.getElementById('transcript').dispatchEvent(event);
     window.getSelection().removeAllRanges();
-    return text;
+    return data.getData('text/plain');
   });
   assert.equal(copied, shown);
   await noErrors(tab);
@@ -522,6 +541,30 @@ test('a paste sends each line it holds as an answer, as if typed one by one; the
   await context.close();
 });
 
+test('a reload in the middle of a long paste loses nothing: the lines not yet given are kept and played after', async () => {
+  const pasted = Array(20000).fill('v');
+  const { tab, context } = await openGame({ clock: clockSeconds });
+  await toCommandPrompt(tab);
+  await paste(tab, `${pasted.join('\n')}\n`);
+  // The record kept meanwhile holds lines given and lines still to give.
+  await until(tab, () => {
+    const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+    return JSON.parse(localStorage.getItem(key)).pending?.length > 0;
+  });
+  await tab.reload();
+  await waitFor(tab, 'reading');
+  const { record } = await keptRecord(tab);
+  assert.deepEqual(record.lines, ['2', '', '', ...pasted]);
+  assert.equal(record.pending, undefined);
+  // Each V answers the command question after the one before.
+  const asked = record.asks.slice(3);
+  assert.ok(asked.every((ask, at) => ask === asked[0] + at), 'a line given at another question');
+  assert.ok((await transcript(tab)).endsWith(prompts.command));
+  assert.match(await notice(tab), /kept/);
+  await noErrors(tab);
+  await context.close();
+});
+
 // Score mode, ending every turn, to the end of the game.
 function endingTurns() {
   const lines = ['2', ''];
@@ -539,6 +582,20 @@ test('a finished game stays until Play again, across a reload or a new tab; then
       await tab.press('Enter');
       await waitFor(tab, 'ended');
       await tab.press('Enter');
+    }],
+    // A line sent by the answer form with no key event (as a script, an
+    // assistive tool or a form filler sends it) is the last key; a line
+    // sent after the end is no one's.
+    ['a line sent by the form alone, then an empty one', 'reload', async (tab) => {
+      await toLastKey(tab);
+      const sendByForm = (text) => tab.evaluate((value) => {
+        const line = document.getElementById('line');
+        line.value = value;
+        line.form.requestSubmit();
+      }, text);
+      await sendByForm('z');
+      await waitFor(tab, 'ended');
+      await sendByForm('');
     }],
     // The first line past the end is the last key, as at a terminal; the
     // rest are dropped.
@@ -674,6 +731,34 @@ test('a half-typed answer comes back after a reload; the notice follows the text
   await context.close();
 });
 
+test('a half-typed answer is its folder\'s and its game\'s: not in another folder, nor in the game that replaces a dropped record', async () => {
+  const folders = await serveSite({ '/a/': process.env.SITE_DIR, '/b/': process.env.SITE_DIR });
+  const { tab, context } = await openGame({ url: folders.urlOf('/a/') });
+  await toCommandPrompt(tab);
+  await tab.type('#line', 'h');
+  await tab.goto(folders.urlOf('/b/'));
+  await waitFor(tab, 'reading');
+  assert.equal(await lineValue(tab), '', 'another folder\'s half-typed answer');
+  await tab.goto(folders.urlOf('/a/'));
+  await waitFor(tab, 'reading');
+  assert.equal(await lineValue(tab), 'h', 'the folder\'s own half-typed answer is lost');
+  // The game's record cannot be used: a new game starts without it.
+  await tab.evaluate(() => {
+    const key = Object.keys(localStorage).find((stored) => stored.startsWith('tarnhold-game-'));
+    const record = JSON.parse(localStorage.getItem(key));
+    record.asks = record.asks.map((ask) => ask + 1000);
+    localStorage.setItem(key, JSON.stringify(record));
+  });
+  for (const reload of ['the reload that drops the record', 'the next reload']) {
+    await tab.reload();
+    await waitFor(tab, 'reading');
+    assert.equal(await lineValue(tab), '', `the dropped game's half-typed answer, at ${reload}`);
+  }
+  await noErrors(tab);
+  await context.close();
+  await folders.close();
+});
+
 test('a second visit plays offline, the rules included', async () => {
   const own = await serveSite(process.env.SITE_DIR);
   const { tab, context } = await openGame({ url: own.url });
@@ -695,6 +780,57 @@ test('a second visit plays offline, the rules included', async () => {
   assert.ok(await again.evaluate(() => document.querySelector('main').textContent.includes('Build houses')));
   await noErrors(again);
   await context.close();
+});
+
+// A file of the page cut short once, as a complete response that the
+// browser's HTTP cache keeps ten minutes, as many hosts serve files: the
+// page's own Try again gets past it, or the message a page shows when its
+// script never ran whole, without a hard reload. The cut first script
+// (start.js) keeps no page from playing.
+test('each file of the page cut short once, and kept by the HTTP cache, is got past by Try again or the page\'s message', async () => {
+  const files = ['index.html', 'start.js', 'style.css', 'page.js', 'tarnhold.js', 'tarnhold.wasm'];
+  for (const file of files) {
+    const folders = await serveSite({ '/cut/': process.env.SITE_DIR });
+    folders.cacheControl = 'max-age=600';
+    let served = 0;
+    folders.alter = (path, bytes) => {
+      if (path !== `/cut/${file}`) return bytes;
+      served += 1;
+      return served === 1 ? bytes.subarray(0, bytes.length / 2) : bytes;
+    };
+    const { tab, context } = await openTab();
+    await tab.goto(folders.url, { clock: clockSeconds });
+    // What the page offers once loaded (Try again, its message, or the
+    // game), or whether it is the one wanted.
+    const offers = (wanted) => {
+      const visible = (element) => element !== null && element.offsetHeight > 0 &&
+        getComputedStyle(element).visibility === 'visible';
+      const offered = document.readyState !== 'complete' ? false
+        : (visible(document.getElementById('retry')) && '#retry') ||
+          (visible(document.getElementById('stuck')) && '#stuck a') ||
+          (document.body.dataset.state === 'reading' && 'the game');
+      return wanted === undefined ? offered : offered === wanted;
+    };
+    await until(tab, offers);
+    const offered = await tab.evaluate(offers);
+    const servedBefore = served;
+    assert.ok(servedBefore >= 1, `${file}: not fetched`);
+    if (offered === 'the game') {
+      // Only where the first script alone was cut, or where the browser
+      // fetched the file again of itself (WebKit does the game's code).
+      assert.ok(file === 'start.js' || servedBefore > 1, `${file}: cut short, and nothing said`);
+    } else {
+      await tab.click(offered);
+      await until(tab, offers, ['the game']);
+      assert.ok(served > servedBefore, `${file}: not fetched anew`);
+    }
+    assert.ok(await tab.evaluate(() =>
+      getComputedStyle(document.documentElement).getPropertyValue('--style-end').trim() === '1'), file);
+    await submitAndWait(tab, '2');
+    assert.ok((await transcript(tab)).endsWith(prompts.begin), file);
+    await context.close();
+    await folders.close();
+  }
 });
 
 // So that "no errors" above means something: each kind of error the tests

@@ -118,11 +118,15 @@ function testHook() {
 // The hook as a script, for the server and the drivers.
 export const testHookSource = `(${testHook.toString()})();\n`;
 
-// The page's address with the hook's options in its fragment.
+// The page's address with the hook's options in its fragment, beside the
+// fragment's other parts (a game to watch, watch=...), which stay.
 export function withOptions(url, options = {}) {
-  const bare = url.split('#')[0];
-  if (Object.keys(options).length === 0) return bare;
-  return `${bare}#tarnhold-test=${encodeURIComponent(JSON.stringify(options))}`;
+  const [bare, fragment = ''] = url.split('#');
+  const parts = fragment.split('&').filter((part) => part !== '' && !part.startsWith('tarnhold-test='));
+  if (Object.keys(options).length > 0) {
+    parts.unshift(`tarnhold-test=${encodeURIComponent(JSON.stringify(options))}`);
+  }
+  return parts.length === 0 ? bare : `${bare}#${parts.join('&')}`;
 }
 
 const types = {

@@ -27,7 +27,10 @@ export const endedText = `${prompts.lastKey}\nThe game has ended.\n`;
 // (running, reading, key, ended, failed) and the page has drawn what it has.
 export async function waitFor(tab, states, timeout = 60000) {
   await tab.evaluate((wanted, limit) => new Promise((done, failed) => {
-    const drawn = () => requestAnimationFrame(() => done());
+    const drawn = () => requestAnimationFrame(function frame() {
+      if (document.getElementById('transcript').dataset.drawing === undefined) done();
+      else requestAnimationFrame(frame);
+    });
     const reached = () => wanted.includes(document.body?.dataset.state);
     if (reached()) {
       drawn();
@@ -49,8 +52,9 @@ export async function waitFor(tab, states, timeout = 60000) {
 }
 
 // Waits until fn(...args), run in the page, returns something true; the
-// page may be loading another document meanwhile.
-export async function until(tab, fn, args = [], timeout = 30000) {
+// page may be loading another document meanwhile. The limit is waitUntil's,
+// which only a fault reaches, on a loaded machine too.
+export async function until(tab, fn, args = [], timeout = undefined) {
   await waitUntil(async () => {
     try {
       return await tab.evaluate(fn, ...args);
@@ -60,8 +64,13 @@ export async function until(tab, fn, args = [], timeout = 30000) {
   }, String(fn), timeout);
 }
 
-export const transcript = (tab) =>
-  tab.evaluate(() => document.getElementById('transcript').textContent);
+// The transcript's text once the page has drawn all it was given: a flood
+// of output is drawn over several frames.
+export const transcript = (tab) => tab.evaluate(() => new Promise((done) => {
+  const shown = document.getElementById('transcript');
+  const read = () => (shown.dataset.drawing === undefined ? done(shown.textContent) : requestAnimationFrame(read));
+  read();
+}));
 export const state = (tab) => tab.evaluate(() => document.body.dataset.state);
 export const notice = (tab) => tab.evaluate(() => document.getElementById('notice').textContent);
 export const focused = (tab) => tab.evaluate(() => document.activeElement.id);

@@ -10,6 +10,9 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { download, launchEngine, serveSite } from './engine.mjs';
+import { clickGameButton, newVersion, openPanel, savedFile, withBuild, yourGames } from './games.mjs';
+import { readGameFile } from '../gamefile.js';
+import { checkRecord } from '../record.js';
 import {
   clockSeconds, endInput, keptRecord, notice, paste, prompts, recordKeys, state, submitAndWait, submitEach,
   submitLine, toCommandPrompt, toLastKey, transcript, until, waitFor,
@@ -189,35 +192,7 @@ test('a full storage keeps the last game stored, and the page says so once each 
   await context.close();
 });
 
-// page.js as another build would have it: the build stamped in it, the
-// one string of sixteen hexadecimal digits in the page's script, renamed.
-function withBuild(bytes, buildName) {
-  const text = bytes.toString();
-  const stamped = text.match(/(["'`])[0-9a-f]{16}\1/g);
-  assert.equal(stamped?.length, 1, 'no one build stamped in page.js');
-  return Buffer.from(text.replace(stamped[0], JSON.stringify(buildName)));
-}
-
-// Another version of the game: page.js names another build, and the game
-// itself may write a line of its own otherwise.
-function newVersion(buildName, changed) {
-  return (path, bytes) => {
-    if (path.endsWith('/page.js')) {
-      return withBuild(bytes, buildName);
-    }
-    if (path.endsWith('/tarnhold.wasm') && changed) {
-      const text = Buffer.from('Press enter to begin the game.');
-      const at = bytes.indexOf(text);
-      assert.ok(at >= 0, 'no text to change in the game');
-      const altered = Buffer.from(bytes);
-      Buffer.from('Press ENTER to begin the game.').copy(altered, at);
-      return altered;
-    }
-    return bytes;
-  };
-}
-
-test('a game outlives every new version that asks the same questions, in its words; one that asks otherwise goes, its answers offered', async () => {
+test('a game outlives every new version that asks the same questions, in its words; one that asks otherwise goes to Your games, whole', async () => {
   const folders = await serveSite(site);
   const { tab, context } = await openTab();
   // The files as served now, not as a service worker kept them.
@@ -282,11 +257,19 @@ test('a game outlives every new version that asks the same questions, in its wor
   await tab.evaluate((where, text) => localStorage.setItem(where, text), asked.key, JSON.stringify(otherwise));
   await tab.reload();
   await waitFor(tab, 'reading');
-  assert.match(await notice(tab), /^A new version of TARNHOLD could not continue your game, so a new game has started\. Save your answers$/);
+  assert.match(await notice(tab), /^A new version of TARNHOLD could not continue your game, so a new game has started\. Your game is kept whole in Your games/);
   assert.ok((await transcript(tab)).endsWith(prompts.mode), 'no new game');
-  const answers = await download(context, () => tab.click('#notice a[download]'), 'tarnhold-answers.txt');
-  assert.equal(answers.toString('utf8'), '2\n\n\nv\n');
   assert.deepEqual(await recordKeys(tab), []);
+  // In Your games, newest first, beside the older record moved out of place
+  // above, each whole, to save as a file.
+  await openPanel(tab);
+  const listed = await yourGames(tab);
+  assert.deepEqual(listed.map((game) => game.text.replace(/^.*: /, '')),
+    Array(2).fill('this version could not continue it (4 answers)'));
+  assert.deepEqual(listed[0].buttons, ['Save game', 'Share game', 'Remove']);
+  const file = await savedFile(tab, () => clickGameButton(tab, 0, 'Save game'));
+  assert.match(file.name, /^tarnhold-game-\d{4}-\d\d-\d\d\.json$/);
+  assert.deepEqual((await readGameFile(file.text)).record, checkRecord(JSON.stringify(otherwise)));
   assert.deepEqual(await tab.errors(), []);
   await context.close();
   await folders.close();
@@ -508,7 +491,7 @@ test('a game that cannot start says so in plain words, with a way to try again',
     const stuck = document.getElementById('stuck');
     return stuck.offsetHeight > 0 && getComputedStyle(stuck).visibility === 'visible';
   }, [], 60000);
-  assert.match(await tab.evaluate(() => document.getElementById('stuck').textContent), /has not started/);
+  assert.match(await tab.evaluate(() => document.getElementById('stuck').textContent), /could not be loaded/);
   await context.close();
   await folders.close();
 });

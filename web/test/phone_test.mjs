@@ -1,9 +1,10 @@
 // The page on a phone: Debian's Chromium, through engine.mjs and the
 // puppeteer page beneath its tab, with touch viewports, against the site
 // served on 127.0.0.1; the page's errors and CSP violations fail a test. A whole turn must
-// be playable by tapping the answer keys, a letter in one tap, the resource
-// overview must be whole on a narrow screen, and every control big enough
-// for a finger.
+// be playable by tapping the answer keys, a letter in one tap, and a whole
+// game in few taps a turn; a tap must do one thing, however hurried the
+// thumb; the resource overview must be whole on a narrow screen, and every
+// control big enough for a finger.
 //
 // Environment: SITE_DIR (the built site, which the tests serve themselves),
 // CHROMIUM, NATIVE_GAME (the game built natively), NODE_GAME (the game
@@ -19,9 +20,12 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { download, launchEngine, serveSite } from './engine.mjs';
 import {
-  answered, asked, clockSeconds, endInput, endedText, prompts, state, submitAndWait, toCommandPrompt, toLastKey,
-  transcript, until, waitFor,
+  answered, asked, clockSeconds, endInput, endedText, inputHandled, keptRecord, prompts, state, submitAndWait,
+  toCommandPrompt, toLastKey, transcript, until, waitFor,
 } from './game.mjs';
+import { kindLetter } from '../record.js';
+import { doubleTapMs } from '../taps.js';
+import { advisedOrders, lastOverview, season } from './advised.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 let site;
@@ -43,6 +47,33 @@ after(async () => {
   await site?.close();
 });
 
+// The page's clock for the time between taps (performance.now, by which
+// taps.js judges a tap): a thumb's pause moves it on at once instead of the
+// test's waiting for it (a game by taps would take the moments of a
+// thousand taps otherwise), and a double tap holds it still, so that its
+// two taps are as close as a thumb's however busy the machine is.
+function thumbClock() {
+  const real = performance.now.bind(performance);
+  let ahead = 0;
+  let held = null;
+  Object.defineProperty(performance, 'now', { value: () => held ?? real() + ahead });
+  window.tarnholdTestThumb = {
+    pause(ms) {
+      if (held === null) ahead += ms;
+      else held += ms;
+    },
+    hold() {
+      held = real() + ahead;
+    },
+    release() {
+      ahead = held - real();
+      held = null;
+    },
+  };
+}
+const thumb = (page, what, ...args) =>
+  page.evaluate((called, given) => window.tarnholdTestThumb[called](...given), what, args);
+
 // A fresh game, in a browser context of its own, with the clock standing
 // still so that its draws repeat, waiting for its first answer. The tab is
 // engine.mjs's, which gathers the page's errors; its puppeteer page does
@@ -52,6 +83,7 @@ async function openGame(viewport = portrait) {
   const tab = await context.newTab();
   const page = tab.native;
   await page.setViewport(viewport);
+  await page.evaluateOnNewDocument(thumbClock);
   await tab.goto(site.url, { clock: clockSeconds });
   await waitFor(tab, 'reading');
   return { tab, page, context, close: () => context.close() };
@@ -60,19 +92,32 @@ async function openGame(viewport = portrait) {
 // Answers typed on the hardware keyboard, key by key.
 const keyByKey = { typed: true };
 
-// The answer keys that can be seen, by what they type.
+// The answer keys that can be seen, by what they type; Again and the
+// number key, in brackets, by what they show.
 async function shownKeys(page) {
   return page.$$eval('.keys button', (buttons) => buttons
     .filter((button) => button.offsetHeight > 0 && getComputedStyle(button).visibility === 'visible')
-    .map((button) => button.dataset.key ??
-      (button.type === 'submit' ? 'Enter' : 'lastKey' in button.dataset ? 'Key' : 'Delete'))
+    .map((button) => {
+      if ('repeat' in button.dataset || button.matches('.last-number')) {
+        return `[${button.innerText.replace(/\s+/g, ' ').trim()}]`;
+      }
+      return button.dataset.key ??
+        (button.type === 'submit' ? 'Enter' : 'lastKey' in button.dataset ? 'Key' : 'Delete');
+    })
     .join(' '));
 }
+
+// A thumb taps the keys a question brought only once they have stood
+// still for the moment a tap needs (taps.js), as a player reads them
+// first: the thumb's clock moves on by that moment. Keys that stay, as the
+// digits do while a number is typed, need no pause.
+const standStill = (page, moment = doubleTapMs) => thumb(page, 'pause', moment);
 
 // Taps the answer on the keys, and counts the taps: where a letter is the
 // answer, its key alone; otherwise the keys that type it, then Enter.
 async function tapAnswer(tab, text) {
   const page = tab.native;
+  await standStill(page);
   if (['letter', 'confirmation'].includes(await asked(tab))) {
     assert.equal(text.length, 1, `"${text}" is not one letter`);
     await answered(tab, () => page.tap(`.keys button[data-key="${text}"]`));
@@ -98,7 +143,9 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
   const { tab, page, close } = await openGame();
   const place = await linePlace(page);
   // Answers that lead through each kind of read, the kind the page says and
-  // the keys it shows.
+  // the keys it shows: once an order is confirmed, Again gives it anew at a
+  // command, and a number question of a command offers the number last
+  // given there.
   const table = [
     [null, 'number', numberKeys],
     ['2', 'enter', 'Enter'],
@@ -107,6 +154,10 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
     ['b', 'number', numberKeys],
     ['1', 'confirmation', 'y n'],
     ['n', 'letter', letterKeys],
+    ['b', 'number', `${numberKeys} [1 ⏎ Enter]`],
+    ['1', 'confirmation', 'y n'],
+    ['y', 'letter', `${letterKeys} [Again B 1 Y]`],
+    ['h', 'number', numberKeys],
   ];
   for (const [answer, kind, keys] of table) {
     if (answer !== null) await submitAndWait(tab, answer, keyByKey);
@@ -117,6 +168,7 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
   }
   assert.ok((await transcript(tab)).includes(`${prompts.confirm}n\nThe building order has been canceled.`),
     'N did not cancel');
+  await submitAndWait(tab, '0', keyByKey);
   // The last key press shows one key; a name (a village's, far into a
   // game) shows no keys, as the device's keyboard types it, and says beside
   // the answer line that a name is one word. Each is told to the page as
@@ -126,7 +178,7 @@ test('the keys shown fit each kind of answer the game asks for, and the answer l
     ['key', 'key', 'Key', 'text', ''],
     ['name', 'name', '', 'text', 'one word'],
     ['number', 'number', numberKeys, 'numeric', ''],
-    ['something new', 'letter', letterKeys, 'text', ''],
+    ['something new', 'letter', `${letterKeys} [Again B 1 Y]`, 'text', ''],
   ];
   for (const [answer, kind, keys, inputMode, hint] of told) {
     await page.evaluate(async (told) => {
@@ -208,6 +260,124 @@ test('a whole turn played by tapping the keys, a letter in one tap, writes what 
   assert.deepEqual([...await typed.tab.errors(), ...await tapped.tab.errors()], []);
   await typed.close();
   await tapped.close();
+});
+
+// A point of the key, inset from one of its corners, or its centre.
+async function pointOf(page, selector, corner) {
+  const box = await page.$eval(selector, (key) => {
+    const { left, top, right, bottom } = key.getBoundingClientRect();
+    return { left, top, right, bottom };
+  });
+  const inset = 4;
+  const x = corner.endsWith('left') ? box.left + inset : corner.endsWith('right') ? box.right - inset
+    : (box.left + box.right) / 2;
+  const y = corner.startsWith('top') ? box.top + inset : corner.startsWith('bottom') ? box.bottom - inset
+    : (box.top + box.bottom) / 2;
+  return { x, y };
+}
+
+// What stands at a point of the screen: a key or control by what it types
+// or says, or null.
+const controlAt = (page, { x, y }) => page.evaluate((at) => {
+  const control = document.elementFromPoint(at.x, at.y)?.closest('button');
+  return control ? control.dataset.key || control.id || control.textContent.trim() : null;
+}, { x, y });
+
+// Double taps as a hurried thumb makes them, real touches at a key's
+// corner, the second at once (the thumb's clock held still): where the
+// first brings another key under the finger, the second does nothing;
+// where the key stays, the second counts. Each starts from the lines
+// typed on the keyboard; a deliberate tap after the pause a player takes
+// shows what the double tap left (the lines given, in the record).
+test('a double tap does one thing where the keys change under the thumb, and two on a key that stays', async () => {
+  const kept = ['2', '', '', 'h', '1', 'y'];
+  const cases = [
+    // where, lines before, key, corner, what comes under it, then the
+    // deliberate taps, and the lines the game was given after those before
+    ['Enter at a turn\'s start', [...kept, 'z'], '.keys .enter', 'bottom-right', 'Again H 1 Y', ['v'], ['', 'v']],
+    ['Enter at the first turn\'s start', ['2', ''], '.keys .enter', 'bottom-left', 'p', ['v'], ['', 'v']],
+    ['N at a confirmation', [...kept, 'b', '1'], '.keys [data-key="n"]', 'top-right', 'Again H 1 Y', ['v'],
+      ['n', 'v']],
+    ['N at a confirmation', [...kept, 'b', '1'], '.keys [data-key="n"]', 'bottom-left', 'v', ['v'], ['n', 'v']],
+    ['a command letter', ['2', '', ''], '.keys [data-key="m"]', 'bottom-right', 'Enter', ['2', 'Enter'], ['m', '2']],
+    ['a digit', ['2', '', '', 'b'], '.keys [data-key="1"]', 'top-left', null, ['Enter'], ['11']],
+  ];
+  for (const [where, before, key, corner, under, deliberate, given] of cases) {
+    const { tab, page, close } = await openGame();
+    for (const line of before) await submitAndWait(tab, line, keyByKey);
+    const first = await standing(tab);
+    await standStill(page);
+    const point = await pointOf(page, key, corner);
+    await thumb(page, 'hold');
+    const answers = first.asked === 'number' ? null : answered(tab, () => page.touchscreen.tap(point.x, point.y));
+    if (answers === null) await page.touchscreen.tap(point.x, point.y);
+    await answers;
+    assert.equal(await controlAt(page, point), under ?? key.match(/"(.)"/)[1], `${where}: what is under the thumb`);
+    await page.touchscreen.tap(point.x, point.y);
+    await thumb(page, 'release');
+    await standStill(page);
+    for (const tapped of deliberate) {
+      const selector = tapped === 'Enter' ? '.keys .enter' : `.keys [data-key="${tapped}"]`;
+      if (tapped === 'Enter' || ['letter', 'confirmation'].includes(await asked(tab))) {
+        await answered(tab, () => page.tap(selector));
+      } else {
+        await page.tap(selector);
+      }
+    }
+    const { record } = await keptRecord(tab);
+    assert.deepEqual(record.lines.slice(before.length), given, `${where}, ${corner}`);
+    assert.deepEqual(await tab.errors(), []);
+    await close();
+  }
+});
+
+// A tap on a key that has just come with the next question, the answer
+// typed on the keyboard, does nothing; once it has stood a moment, it
+// types.
+test('a tap on a key that has just appeared under the finger does nothing', async () => {
+  const { tab, page, close } = await openGame();
+  await toCommandPrompt(tab);
+  await thumb(page, 'hold');
+  await submitAndWait(tab, 'b', keyByKey);
+  await page.tap('.keys [data-key="4"]');
+  await thumb(page, 'release');
+  await standStill(page);
+  await page.tap('.keys [data-key="1"]');
+  await inputHandled(tab);
+  assert.equal(await page.$eval('#line', (line) => line.value), '1');
+  assert.deepEqual(await tab.errors(), []);
+  await close();
+});
+
+// The end of a game is not lost to a tap: Play again comes where Continue
+// was, and takes a tap only once it has stood a moment longer than a
+// double tap's.
+test('a double tap on Continue leaves the finished game; Play again takes a tap after a moment', async () => {
+  for (const viewport of [portrait, landscape]) {
+    const { tab, page, close } = await openGame(viewport);
+    await toLastKey(tab);
+    await standStill(page);
+    const point = await pointOf(page, '.keys .last-key', 'bottom-left');
+    await thumb(page, 'hold');
+    await page.touchscreen.tap(point.x, point.y);
+    await waitFor(tab, 'ended');
+    assert.equal(await controlAt(page, point), 'again');
+    await page.touchscreen.tap(point.x, point.y);
+    await thumb(page, 'release');
+    // A tap after a double tap's time is still too soon.
+    await standStill(page);
+    await page.touchscreen.tap(point.x, point.y);
+    await inputHandled(tab);
+    assert.equal(await state(tab), 'ended');
+    assert.ok((await transcript(tab)).endsWith(endedText));
+    await standStill(page, 1000);
+    await page.touchscreen.tap(point.x, point.y);
+    await waitFor(tab, 'reading');
+    assert.ok((await transcript(tab)).endsWith(prompts.mode));
+    assert.equal(await page.$eval('#line', (line) => line.value), '');
+    assert.deepEqual(await tab.errors(), []);
+    await close();
+  }
 });
 
 // The boxes of the last table's cells, row by row, and what the screen
@@ -394,6 +564,50 @@ test('the figures never hide the question: portrait, landscape, the keyboard ope
   }
 });
 
+// The figures panel on the screen: its caption, whether every cell of its
+// table is within what the panel shows (scrolled to its end first, if
+// asked), and the lines of the game the transcript shows beside it.
+const panelShows = (page, { toEnd = false } = {}) => page.evaluate((scrolled) => {
+  const panel = document.getElementById('last-overview');
+  if (scrolled) panel.scrollTop = panel.scrollHeight;
+  const box = panel.getBoundingClientRect();
+  const cells = [...panel.querySelectorAll('.table .cell')].map((cell) => cell.getBoundingClientRect());
+  const shown = document.getElementById('transcript');
+  return {
+    caption: panel.querySelector('.caption').textContent,
+    cells: cells.length,
+    whole: cells.every((cell) => cell.top >= box.top && cell.bottom <= box.bottom + 0.5),
+    last: cells[cells.length - 1].bottom <= box.bottom + 0.5 && cells[cells.length - 1].top >= box.top,
+    lines: Math.floor(shown.clientHeight / parseFloat(getComputedStyle(shown).lineHeight)),
+  };
+}, toEnd);
+
+test('on a phone on its side Figures shows the three rows whole above the question; larger text scrolls and says so', async () => {
+  const { tab, page, close } = await openGame(landscape);
+  await toCommandPrompt(tab);
+  await submitAndWait(tab, 'v', keyByKey);
+  const closed = (await page.$eval('#transcript', (shown) =>
+    Math.floor(shown.clientHeight / parseFloat(getComputedStyle(shown).lineHeight))));
+  await page.tap('#figures');
+  const open = await panelShows(page);
+  console.log(`# on its side, ${landscape.width} x ${landscape.height}: ${closed} lines of the game, ` +
+    `${open.lines} beside the figures`);
+  assert.deepEqual({ ...open, lines: open.lines >= 1 },
+    { caption: 'The last overview:', cells: 15, whole: true, last: true, lines: true });
+  assert.deepEqual(await questionInView(page), { question: true, answer: true, readable: true });
+  // The largest text: the rows take more room than the panel has.
+  for (let press = 0; press < 10; press += 1) {
+    if (await page.$eval('#larger', (button) => button.ariaDisabled === 'true')) break;
+    await page.tap('#larger');
+  }
+  const larger = await panelShows(page);
+  assert.deepEqual([larger.caption, larger.whole], ['The last overview (scroll for the rest):', false]);
+  assert.equal((await panelShows(page, { toEnd: true })).last, true);
+  assert.deepEqual(await questionInView(page), { question: true, answer: true, readable: true });
+  assert.deepEqual(await tab.errors(), []);
+  await close();
+});
+
 test('a sideways swipe on the transcript leaves it unshifted', async () => {
   const { tab, page, close } = await openGame();
   await toCommandPrompt(tab);
@@ -456,6 +670,13 @@ test('every control is a target of 44 by 44 or more, portrait and landscape', as
     checkTargets(await controlBoxes(page), `${where}, a number`);
     await toCommandPrompt(tab);
     checkTargets(await controlBoxes(page), `${where}, a letter`);
+    // Again, and the number last given.
+    for (const line of ['m', '1', 'y']) await submitAndWait(tab, line, keyByKey);
+    checkTargets(await controlBoxes(page), `${where}, a letter, with Again`);
+    await submitAndWait(tab, 'm', keyByKey);
+    checkTargets(await controlBoxes(page), `${where}, a number, with the number last given`);
+    assert.ok((await controlBoxes(page)).some((box) => box.name.includes('⏎')), `${where}: no number key`);
+    await submitAndWait(tab, '0', keyByKey);
     // Ctrl-D twice on an empty line ends the input, and so the game.
     await endInput(tab);
     checkTargets(await controlBoxes(page), `${where}, the game over`);
@@ -556,7 +777,9 @@ test('A+ and A- keep the line being read in view; PageUp and PageDown page from 
   // Reading back there, the text grows and shrinks around the same line.
   await markTop(page);
   const { from } = await markedLine(page);
-  assert.ok(from <= 0 && from > -30, `the top line is ${from} px from the top`);
+  // The line at the top is the one 2 px into the view, as the page takes
+  // it (controls.js): it may begin there.
+  assert.ok(from <= 2 && from > -30, `the top line is ${from} px from the top`);
   // It stays where it was, or, where the text below is too short for that,
   // lower on the screen.
   for (const button of ['#larger', '#larger', '#smaller', '#smaller', '#smaller']) {
@@ -625,4 +848,143 @@ test('the rules page: command letters read as text, links stay links, no shell s
   }
   assert.deepEqual(await tab.errors(), []);
   await context.close();
+});
+
+// Where the game stands, for a player of the keys: the state, the kind of
+// answer asked, the turn (as its last header says; 0 before the first),
+// and what Again and the number key would give (or null).
+const standing = (tab) => tab.evaluate(() => {
+  const offered = (key, value) => (key.offsetHeight > 0 && getComputedStyle(key).visibility === 'visible'
+    ? key.dataset[value] ?? null : null);
+  const text = document.getElementById('transcript').textContent;
+  const header = text.lastIndexOf('>>TURN ');
+  return {
+    state: document.body.dataset.state,
+    asked: document.body.dataset.asked,
+    turn: header === -1 ? 0 : parseInt(text.slice(header + 7), 10),
+    again: offered(document.querySelector('.keys [data-repeat]'), 'order'),
+    number: offered(document.querySelector('.keys .last-number'), 'number'),
+  };
+});
+
+// The text of the turn so far: its header, news and overview.
+const turnText = (tab) => tab.evaluate(() => {
+  const text = document.getElementById('transcript').textContent;
+  return text.slice(text.lastIndexOf('>>TURN '));
+});
+
+// Taps Again, and waits until the order has been given again, answer by
+// answer, and the game asks the player.
+async function tapAgain(tab) {
+  await tab.evaluate(() => {
+    window.tarnholdTestSubmitted = false;
+    document.addEventListener('submit', () => {
+      window.tarnholdTestSubmitted = true;
+    }, { capture: true, once: true });
+  });
+  await tab.native.tap('.keys [data-repeat]');
+  await until(tab, () => window.tarnholdTestSubmitted && !('giving' in document.querySelector('.keys').dataset) &&
+    ['reading', 'key', 'ended'].includes(document.body.dataset.state));
+  await tab.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => drawn())));
+}
+
+// What the same answers cost by the letters, digits and Enter alone: a
+// letter or Y one tap, a number its digits and Enter, Enter one.
+const plainTaps = (answers) => answers.reduce((taps, answer) => taps + (/^\d+$/.test(answer) ? answer.length + 1 : 1), 0);
+
+// Plays a game from its first question to its last key, by taps alone, as
+// a phone player who follows the manual's advice (advised.mjs) and taps as
+// few keys as the row allows. A name is typed on the phone's own keyboard,
+// a tap a character and one to send it. Resolves to the taps of each turn
+// (0: before the first), as played and as the same answers cost by the
+// letters, digits and Enter alone, and the answers meant, each with the
+// kind of question it is meant for.
+async function playByTaps(tab) {
+  const page = tab.native;
+  const taps = new Map();
+  const plain = new Map();
+  const meant = [];
+  let orders = [];
+  let planned = null;
+  for (;;) {
+    let now = await standing(tab);
+    const count = (more, answers) => {
+      taps.set(now.turn, (taps.get(now.turn) ?? 0) + more);
+      plain.set(now.turn, (plain.get(now.turn) ?? 0) + (answers === null ? more : plainTaps(answers)));
+    };
+    if (now.state === 'key') {
+      await standStill(page);
+      await page.tap('.keys .last-key');
+      await waitFor(tab, 'ended');
+      count(1, null);
+      return { taps, plain, meant };
+    }
+    assert.equal(now.state, 'reading');
+    if (now.asked === 'enter' || now.asked === 'number') {
+      const answer = now.asked === 'enter' ? '' : '2';
+      meant.push([answer, now.asked]);
+      count(await tapAnswer(tab, answer), [answer]);
+    } else if (now.asked === 'name') {
+      await tab.type('#line', 'Tarn');
+      await answered(tab, () => tab.press('Enter'));
+      meant.push(['Tarn', 'name']);
+      count(5, null);
+    } else {
+      if (planned !== now.turn) {
+        const text = await turnText(tab);
+        orders = [...advisedOrders(lastOverview(text), season(text)), ['z']];
+        planned = now.turn;
+      }
+      const order = orders.shift();
+      if (now.again === order.join('\n')) {
+        await standStill(page);
+        await tapAgain(tab);
+        meant.push(...order.map((answer, at) => [answer, at === 0 ? 'letter' : /^\d+$/.test(answer) ? 'number'
+          : 'confirmation']));
+        count(1, order);
+        continue;
+      }
+      meant.push([order[0], 'letter']);
+      count(await tapAnswer(tab, order[0]), [order[0]]);
+      for (const answer of order.slice(1)) {
+        now = await standing(tab);
+        if (now.asked !== 'number' && now.asked !== 'confirmation') break; // refused
+        meant.push([answer, now.asked]);
+        if (now.number === answer) {
+          await standStill(page);
+          await answered(tab, () => page.tap('.keys .last-number'));
+          count(1, [answer]);
+        } else {
+          count(await tapAnswer(tab, answer), [answer]);
+        }
+      }
+    }
+  }
+}
+
+// The middle and the most of a list of numbers.
+function typicalAndWorst(counts) {
+  const sorted = [...counts].sort((a, b) => a - b);
+  return { typical: sorted[Math.floor((sorted.length - 1) / 2)], worst: sorted[sorted.length - 1] };
+}
+
+test('a whole game by taps: Again and the number last given make a real turn short, and type what was meant', async () => {
+  const { tab, close } = await openGame();
+  const { taps, plain, meant } = await playByTaps(tab);
+  assert.ok((await transcript(tab)).endsWith(endedText));
+  // Each answer went to the game as meant, at a question of its kind.
+  const { record } = await keptRecord(tab);
+  assert.deepEqual(record.lines, meant.map(([answer]) => answer));
+  assert.equal(record.kinds, meant.map(([, kind]) => kindLetter(kind)).join(''));
+  const turns = [...taps.keys()].filter((turn) => turn > 0);
+  const now = typicalAndWorst(turns.map((turn) => taps.get(turn)));
+  const before = typicalAndWorst(turns.map((turn) => plain.get(turn)));
+  const all = (counts) => [...counts.values()].reduce((sum, count) => sum + count, 0);
+  console.log(`# a whole game by taps, ${turns.length} turns: a turn takes typically ${now.typical} taps, ` +
+    `at most ${now.worst}, ${all(taps)} in all; by letters, digits and Enter alone ${before.typical}, ` +
+    `at most ${before.worst}, ${all(plain)} in all`);
+  console.log(`# taps by turn: ${turns.map((turn) => taps.get(turn)).join(' ')}`);
+  assert.ok(now.typical <= 15, `a typical turn takes ${now.typical} taps`);
+  assert.deepEqual(await tab.errors(), []);
+  await close();
 });

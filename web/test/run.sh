@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the browser tests in each browser engine installed: the game's
-# behaviour (browser_test.mjs) in Chromium, Firefox and WebKit; what only
-# Chromium can be made to do (chromium_test.mjs, and a phone's touch and a
-# kept game's corners in phone_test.mjs and kept_test.mjs); and the player's settings
-# made the other engines' own way (settings_test.mjs). The tests serve the
-# site on 127.0.0.1 themselves, from a subpath, as a static host would.
+# behaviour (browser_test.mjs) and a player's games (games_test.mjs) in
+# Chromium, Firefox and WebKit; what only Chromium can be made to do
+# (chromium_test.mjs, and a phone's touch and a kept game's corners in
+# phone_test.mjs, games_phone_test.mjs and kept_test.mjs); and the player's
+# settings made the other engines' own way (settings_test.mjs). The tests
+# serve the site on 127.0.0.1 themselves, from a subpath, as a static host
+# would.
 #
 # The engines are Debian's: chromium; firefox-esr; and webkit2gtk-driver's
 # WebKitWebDriver with WebKitGTK's MiniBrowser, which needs a display, so
@@ -111,20 +113,20 @@ run_engine() {
 }
 
 if [ -x "$CHROMIUM" ]; then
-    run_engine chromium "$web/test/browser_test.mjs" "$web/test/chromium_test.mjs" \
-        "$web/test/kept_test.mjs" "$web/test/phone_test.mjs"
+    run_engine chromium "$web/test/browser_test.mjs" "$web/test/games_test.mjs" "$web/test/chromium_test.mjs" \
+        "$web/test/kept_test.mjs" "$web/test/phone_test.mjs" "$web/test/games_phone_test.mjs"
 else
     missing+=("chromium (apt-get install chromium)")
 fi
 if [ -x "$FIREFOX" ]; then
-    run_engine firefox "$web/test/browser_test.mjs" "$web/test/settings_test.mjs"
+    run_engine firefox "$web/test/browser_test.mjs" "$web/test/games_test.mjs" "$web/test/settings_test.mjs"
 else
     missing+=("firefox (apt-get install firefox-esr)")
 fi
 if ! command -v WebKitWebDriver >/dev/null || ! command -v Xvfb >/dev/null || [ ! -x "$MINIBROWSER" ]; then
     missing+=("webkit (apt-get install webkit2gtk-driver xvfb)")
 elif start_webkit; then
-    run_engine webkit "$web/test/browser_test.mjs" "$web/test/settings_test.mjs"
+    run_engine webkit "$web/test/browser_test.mjs" "$web/test/games_test.mjs" "$web/test/settings_test.mjs"
 else
     echo "Xvfb or WebKitWebDriver did not start" >&2
     failed+=(webkit)

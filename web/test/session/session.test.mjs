@@ -52,6 +52,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
     played: '',
     said: [],
     asked: [],
+    echoed: [],
     offered: null,
     phase: null,
     ended: false,
@@ -66,8 +67,9 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
       this.text += text;
       this.played += text;
     },
-    echo(line) {
+    echo(line, kind) {
       this.text += `${line}\n`;
+      this.echoed.push([line, kind]);
     },
     replayed(text) {
       this.replayedText += text;
@@ -81,8 +83,8 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
     say(text) {
       this.said.push(text);
     },
-    offerAnswers(lines) {
-      this.offered = lines;
+    offerGame(listing, record) {
+      this.offered = record.lines;
     },
   };
   const session = createSession({
@@ -94,7 +96,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
       },
       output: (text) => view.output(text),
       replayed: (text) => view.replayed(text),
-      echo: (line) => view.echo(line),
+      echo: (line, kind) => view.echo(line, kind),
       shown: (shown) => view.shown(shown),
       asked: (kind) => view.asked_(kind),
       ended: () => {
@@ -104,7 +106,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
         view.failed = true;
       },
       say: (text) => view.say(text),
-      offerAnswers: (lines) => view.offerAnswers(lines),
+      offerGame: (listing, record) => view.offerGame(listing, record),
     },
     store: createRecordStore({ local: () => local, session: () => memoryStorage(), locks: null, folder: '/site/' }),
     build,
@@ -196,9 +198,22 @@ test('lines sent at once go to the game one at a time, as if typed one by one', 
   for (const line of lines) await typed.send(line);
   const pasted = openTab();
   await pasted.start();
-  await pasted.send(...lines);
+  // Stored the moment they are sent, before the game has come to them.
+  assert.ok(pasted.session.send(lines));
+  assert.deepEqual(pasted.record().pending, lines);
+  pasted.view.phase = 'sent';
+  await pasted.settled();
+  assert.equal(pasted.record().pending, undefined);
   assert.equal(pasted.view.text, typed.view.text);
   assert.deepEqual(pasted.record(), typed.record());
+});
+
+test('each line echoed says the kind of question it met, also among lines sent at once', async () => {
+  const tab = openTab();
+  await tab.start();
+  await tab.send('2', '', '', 'b', '1', 'y', 'm 1 y');
+  assert.deepEqual(tab.view.echoed, [['2', 'number'], ['', 'enter'], ['', 'enter'], ['b', 'letter'],
+    ['1', 'number'], ['y', 'confirmation'], ['m 1 y', 'letter']]);
 });
 
 test('a record of another build comes back when its game asks the same, in its words; otherwise it goes', async () => {

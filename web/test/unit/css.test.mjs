@@ -27,7 +27,7 @@ function made(input) {
 const rulesOf = (text) => text.replace(/\/\*[\s\S]*?\*\//g, ' ').replace(/\s+/g, ' ').trim();
 
 test('each stylesheet keeps its rules and loses its comments and indentation', () => {
-  for (const name of ['style.css', 'rules.css']) {
+  for (const name of ['style.css', 'rules.css', 'games.css']) {
     const source = join(web, name);
     const { run, text } = made(source);
     assert.equal(run.status, 0, run.stderr);

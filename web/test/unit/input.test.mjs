@@ -2,7 +2,7 @@
 // cut into lines.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { boundLine, createHistory, createTypedInput, longestLine, splitPaste } from '../../input.js';
+import { boundLine, createHistory, createLineQueue, createTypedInput, longestLine, splitPaste } from '../../input.js';
 
 const decoded = (bytes) => new TextDecoder().decode(bytes);
 
@@ -36,6 +36,17 @@ test('typed lines are read in order, in pieces of the room given', () => {
   // Not ASCII: the bytes of UTF-8, split anywhere.
   input.addLines(['é']);
   assert.deepEqual([...input.take(1), ...input.take(5)], [0xc3, 0xa9, 0x0a]);
+  // Lines of every length, added while others are half read: each byte
+  // once, in order, however the buffer grows.
+  const lines = Array.from({ length: 40 }, (_, at) => `${at}${'é€x'.repeat(at * at)}`);
+  let read = [];
+  for (const [at, line] of lines.entries()) {
+    input.addLines(at % 3 === 0 ? [line, ''] : [line]);
+    read.push(...input.take(at * 37));
+  }
+  while (input.ready()) read.push(...input.take(1000));
+  read = decoded(Uint8Array.from(read));
+  assert.equal(read, lines.map((line, at) => (at % 3 === 0 ? `${line}\n\n` : `${line}\n`)).join(''));
 });
 
 test('a waiting read wakes once when lines come or the input ends', () => {
@@ -56,6 +67,23 @@ test('a waiting read wakes once when lines come or the input ends', () => {
   assert.equal(input.ended, true);
   assert.equal(input.ready(), true, 'a read at the end returns at once');
   assert.equal(input.take(10).length, 0);
+});
+
+test('queued lines come out in order, each once, however many are queued while others are taken', () => {
+  const queue = createLineQueue(['a', 'b']);
+  const taken = [];
+  for (let at = 0; at < 5000; at += 1) {
+    queue.push(String(at));
+    if (at % 3 !== 0) taken.push(queue.shift());
+    assert.equal(queue.length, at + 3 - taken.length);
+  }
+  assert.deepEqual(queue.lines(), ['a', 'b', ...Array.from({ length: 5000 }, (_, at) => String(at))].slice(taken.length));
+  while (queue.length > 0) taken.push(queue.shift());
+  assert.deepEqual(taken, ['a', 'b', ...Array.from({ length: 5000 }, (_, at) => String(at))]);
+  queue.push('z');
+  queue.clear();
+  assert.equal(queue.length, 0);
+  assert.deepEqual(queue.lines(), []);
 });
 
 test('clear drops what is typed ahead', () => {

@@ -2,7 +2,7 @@
 // replay gives each line, and the transcript it rebuilds.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { checkRecord, createOutputHash, createRecordStore, createReplay, emptyProof } from '../../record.js';
+import { checkRecord, createOutputHash, createRecordStore, createReplay, emptyProof, proofOf } from '../../record.js';
 
 const build = 'b1';
 const good = {
@@ -94,6 +94,9 @@ test('the output hash tells outputs apart, however the output is cut', () => {
   const values = new Set([whole, ...others.map(hashOf)]);
   assert.equal(values.size, others.length + 1);
   assert.equal(hashOf(''), emptyProof);
+  // The proof kept games hold: a page that hashed otherwise would find every
+  // one of them reworded.
+  assert.equal(hashOf('Mode? Begin? > > \u00e9\u2400\n'), '1mudgeh.17gjgbt');
 });
 
 // A game played against a replay: its reads, each after the output given,
@@ -106,7 +109,7 @@ function play(record, reads, more = '') {
   for (const { output, ask, kind } of reads) {
     replay.output(output);
     hash.add(output);
-    const given = replay.due(ask, kind, hash.value());
+    const given = replay.due(ask, kind, hash.state());
     gave.push(given);
     if (given === null) break;
   }
@@ -246,16 +249,16 @@ test('a keeper stores its game as it goes, keeps the last good copy when a save 
     folder: '/a|b/',
   });
   const keeper = store.newKeeper(build);
-  keeper.gave(['2'], 1, 'number', 'h1');
+  keeper.gave(['2'], 1, 'number', [1, 2]);
   keeper.waiting(['v', 'z']);
   assert.equal(keeper.save(), null);
   const key = `tarnhold-game-/a|b/|${keeper.id}`;
   const first = JSON.parse(local.getItem(key));
   assert.deepEqual({ ...first, clock: 0 }, {
-    format: 3, build, clock: 0, lines: ['2'], asks: [1], kinds: 'n', proof: 'h1', pending: ['v', 'z'],
+    format: 3, build, clock: 0, lines: ['2'], asks: [1], kinds: 'n', proof: proofOf([1, 2]), pending: ['v', 'z'],
   });
   full = true;
-  keeper.gave(['v'], 4, 'letter', 'h2');
+  keeper.gave(['v'], 4, 'letter', [3, 4]);
   assert.equal(keeper.save(), 'full');
   assert.equal(keeper.save(), null, 'said again');
   assert.deepEqual(JSON.parse(local.getItem(key)), first, 'the last good copy is gone');
@@ -264,6 +267,7 @@ test('a keeper stores its game as it goes, keeps the last good copy when a save 
   keeper.finish();
   keeper.save();
   assert.deepEqual(JSON.parse(local.getItem(key)).lines, ['2', 'v']);
+  assert.equal(JSON.parse(local.getItem(key)).proof, proofOf([3, 4]));
   assert.equal(JSON.parse(local.getItem(key)).ended, true);
   assert.equal(JSON.parse(local.getItem(key)).pending, undefined, 'lines sent past the end are kept');
   keeper.drop();

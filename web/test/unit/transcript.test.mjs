@@ -91,6 +91,7 @@ class FakeElement extends FakeNode {
     this.className = '';
     this.attributes = {};
     this.scrollTop = 0;
+    this.dataset = {};
     const classes = new Set();
     this.classList = {
       toggle: (name, on) => (on ? classes.add(name) : classes.delete(name)),
@@ -136,6 +137,15 @@ globalThis.document = {
 globalThis.requestAnimationFrame = (callback) => frames.push(callback);
 const runFrames = () => {
   for (const frame of frames.splice(0)) frame();
+};
+// A clock that moves 3 ms each time it is read: a frame has time to draw a
+// few blocks of lines, and a flood is drawn over the frames after it.
+let clockMs = 0;
+Object.defineProperty(globalThis, 'performance', { value: { now: () => (clockMs += 3) } });
+// Runs frames until all is drawn.
+const drawAll = (element) => {
+  while (frames.length > 0) runFrames();
+  assert.equal(element.dataset.drawing, undefined, 'drawn, yet still drawing');
 };
 
 // A random number generator of its own, so that a failure can be replayed
@@ -188,7 +198,7 @@ test('the transcript on screen keeps what a replay keeps, however the output is 
       live.show(piece);
       if (random(3) === 0) runFrames();
     }
-    runFrames();
+    drawAll(element);
     const replayed = createScrollbackText();
     for (const piece of splitAt(random, output, 1 + random(3000))) replayed.add(piece);
     assert.equal(replayed.dropped(), droppedLines(output.split('\n').length - 1), `seed ${seed}`);
@@ -201,11 +211,15 @@ test('the transcript on screen keeps what a replay keeps, however the output is 
     again.clear(replayed.dropped());
     again.show(replayed.text());
     const more = gameOutput(random, 3000);
+    let shown = output;
     for (const piece of splitAt(random, more, 50)) {
       again.show(piece);
       runFrames();
+      shown += piece;
+      if (random(1000) === 0) assert.equal(again.text(), keptOf(shown), `seed ${seed}: resumed, drawn or not`);
     }
-    assert.equal(again.text(), keptOf(output + more), `seed ${seed}: resumed`);
+    drawAll(resumed);
+    assert.equal(resumed.textContent, keptOf(output + more), `seed ${seed}: resumed`);
   }
 });
 
