@@ -93,7 +93,13 @@ for tool in orca Xvfb xdotool dbus-run-session speech-dispatcher pulseaudio; do
         exit 77
     fi
 done
-[ -d "$web/node_modules/puppeteer-core" ] || npm ci --prefix "$web" --no-audit --no-fund --loglevel=error
+# The node module the test drives the browsers with, installed beforehand:
+# a test fetches nothing.
+if [ ! -d "$web/node_modules/puppeteer-core" ]; then
+    [ "${CI:-false}" != true ] || { echo "FAILED: puppeteer-core is not installed: npm ci --prefix web" >&2; exit 1; }
+    echo "SKIPPED: puppeteer-core is not installed: npm ci --prefix web"
+    exit 77
+fi
 
 work=$(mktemp -d)
 started=()
