@@ -14,38 +14,13 @@ import { createGamesStore, toPlayOn } from '../../games.js';
 import { checkRecord, createRecordStore } from '../../record.js';
 import { createSession, notices } from '../../session.js';
 import { createWatchedGame, replayToWatch } from '../../watch.js';
+import { memoryStorage, pollUntil } from '../memory_storage.mjs';
 import { playAdvisedUnderNode } from './advised.mjs';
 
 const site = process.env.SITE_DIR;
 const createTarnhold = createRequire(import.meta.url)(join(site, 'tarnhold.js'));
 const gameCode = WebAssembly.compile(readFileSync(join(site, 'tarnhold.wasm')));
 const clock = 1e12;
-
-function memoryStorage() {
-  const items = new Map();
-  return {
-    items,
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem: (key, value) => items.set(key, String(value)),
-    removeItem: (key) => items.delete(key),
-    key: (at) => [...items.keys()][at] ?? null,
-    get length() {
-      return items.size;
-    },
-  };
-}
-
-function waitUntil(check, limit = 120000) {
-  return new Promise((resolve, reject) => {
-    const started = Date.now();
-    const poll = () => {
-      if (check()) resolve();
-      else if (Date.now() - started > limit) reject(new Error(`not within ${limit / 1000} s`));
-      else setTimeout(poll, 1);
-    };
-    poll();
-  });
-}
 
 // A tab of a browser whose local storage is given: the session, with Your
 // games, and a view that writes down the screen's text, what was said, the
@@ -85,7 +60,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold 
     createGame: game,
     gameCode,
   });
-  const settled = () => waitUntil(() => ['reading', 'key', 'ended', 'failed'].includes(view.phase));
+  const settled = () => pollUntil(() => ['reading', 'key', 'ended', 'failed'].includes(view.phase));
   return {
     view,
     session,
@@ -108,7 +83,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold 
       await settled();
     },
     // Until Your games hold this many.
-    listed: (count) => waitUntil(() => games.list().length === count),
+    listed: (count) => pollUntil(() => games.list().length === count),
   };
 }
 
@@ -148,7 +123,7 @@ test('a game over is kept in Your games as it ended, once, through a reload and 
   // The input ended by the player is a game given up.
   await reloaded.send('2', '', '', 'v');
   reloaded.session.endInput();
-  await waitUntil(() => reloaded.view.phase === 'ended');
+  await pollUntil(() => reloaded.view.phase === 'ended');
   await reloaded.listed(2);
   assert.deepEqual(reloaded.games.list()[0].listing.how, 'gaveUp');
 });
@@ -234,7 +209,7 @@ test('a record another version cannot continue is kept whole in Your games; with
   const refusing = openTab({ local: full, build: 'new' });
   refusing.games.keep = async () => false;
   await refusing.start();
-  await waitUntil(() => refusing.view.offered !== null);
+  await pollUntil(() => refusing.view.offered !== null);
   assert.deepEqual(refusing.view.said.slice(-1), [notices.newVersion]);
   assert.deepEqual(refusing.view.offered.record, checkRecord(JSON.stringify(stored)));
 });
@@ -257,7 +232,7 @@ test('a game Your games cannot keep, given up or replaced, is offered as a file 
     const { record } = tab.session.game();
     await replace(tab);
     await tab.settled();
-    await waitUntil(() => tab.view.offered !== null);
+    await pollUntil(() => tab.view.offered !== null);
     assert.deepEqual(tab.view.said.slice(-1), [notices.notListed], name);
     assert.deepEqual(tab.view.offered.record, record, name);
     assert.equal(tab.view.offered.listing.how, name === 'New game' ? 'gaveUp' : 'unfinished', name);

@@ -10,6 +10,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { createRecordStore } from '../../record.js';
 import { createSession, notices } from '../../session.js';
+import { memoryStorage, pollUntil } from '../memory_storage.mjs';
 
 const site = process.env.SITE_DIR;
 const createTarnhold = createRequire(import.meta.url)(join(site, 'tarnhold.js'));
@@ -18,29 +19,6 @@ const clockSeconds = Number(/FIXED_CLOCK_DEFAULT (\d+)/
   .exec(readFileSync(new URL('../../../tests/fixed_clock.h', import.meta.url), 'utf8'))[1]);
 const prompts = Object.fromEntries(readFileSync(new URL('../../../tests/prompts.txt', import.meta.url), 'utf8')
   .split('\n').map((line) => /^(\w+) "(.*)"$/.exec(line)).filter(Boolean).map(([, name, text]) => [name, text]));
-
-// The browser's storage, as a map; full() makes every write fail as when
-// the quota is spent.
-function memoryStorage() {
-  const items = new Map();
-  let full = false;
-  return {
-    items,
-    full(now) {
-      full = now;
-    },
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem(key, value) {
-      if (full) throw Object.assign(new Error('full'), { name: 'QuotaExceededError' });
-      items.set(key, String(value));
-    },
-    removeItem: (key) => items.delete(key),
-    key: (at) => [...items.keys()][at] ?? null,
-    get length() {
-      return items.size;
-    },
-  };
-}
 
 // A browser's tab: its storage (the local storage may be another tab's
 // too), and the page's session in it, with a view that writes down what it
@@ -129,7 +107,7 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
     },
     // Until the game waits for the player, or is over or failed.
     settled() {
-      return waitUntil(() => ['reading', 'key', 'ended', 'failed'].includes(view.phase));
+      return pollUntil(() => ['reading', 'key', 'ended', 'failed'].includes(view.phase));
     },
     async send(...lines) {
       assert.ok(session.send(lines), `${lines} not taken`);
@@ -141,18 +119,6 @@ function openTab({ local = memoryStorage(), build = 'b1', game = createTarnhold,
       return key === undefined ? null : JSON.parse(local.getItem(key));
     },
   };
-}
-
-function waitUntil(check, limit = 120000) {
-  return new Promise((resolve, reject) => {
-    const started = Date.now();
-    const poll = () => {
-      if (check()) resolve();
-      else if (Date.now() - started > limit) reject(new Error(`not within ${limit / 1000} s`));
-      else setTimeout(poll, 1);
-    };
-    poll();
-  });
 }
 
 test('a new game asks, takes each line as the game reads it, and keeps it', async () => {
@@ -301,7 +267,7 @@ test('lines typed before the game asks, and the end of the input, are kept and c
   await started;
   assert.ok(tab.session.send(['2', '', '']));
   tab.session.endInput();
-  await waitUntil(() => tab.view.phase === 'ended');
+  await pollUntil(() => tab.view.phase === 'ended');
   assert.ok(tab.view.text.includes('\nThe input has ended.\n'));
   const reloaded = openTab({ local: tab.local });
   await reloaded.start();

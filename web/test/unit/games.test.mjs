@@ -10,6 +10,7 @@ import {
 import { fileRefusals, gameFileName, makeGameFile, readGameFile } from '../../gamefile.js';
 import { canPlayOn, createGamesStore, gameSummary, toPlayOn } from '../../games.js';
 import { checkRecord } from '../../record.js';
+import { memoryStorage } from '../memory_storage.mjs';
 
 // A record as the page keeps it, of a game of some turns: lines typed one
 // by one, each at the question after the last.
@@ -138,31 +139,6 @@ test('a file that is not a game, is damaged or of a later format is refused, eac
   }
 });
 
-// The browser's storage, as a map, with a quota of characters as a
-// browser's has.
-function memoryStorage(quota = Infinity) {
-  const items = new Map();
-  const used = () => [...items].reduce((sum, [key, value]) => sum + key.length + value.length, 0);
-  return {
-    items,
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem(key, value) {
-      const before = items.get(key);
-      items.set(key, String(value));
-      if (used() > quota) {
-        if (before === undefined) items.delete(key);
-        else items.set(key, before);
-        throw Object.assign(new Error('full'), { name: 'QuotaExceededError' });
-      }
-    },
-    removeItem: (key) => items.delete(key),
-    key: (at) => [...items.keys()][at] ?? null,
-    get length() {
-      return items.size;
-    },
-  };
-}
-
 // Your games over a storage, with a clock that moves a second a call.
 function gamesOver(local, options = {}) {
   let time = 1.7e12;
@@ -249,13 +225,13 @@ test('Your games stay within their bound: the oldest go first, the best score st
 });
 
 test('a full storage makes the oldest of Your games go, and a game that still does not fit is not kept', async () => {
-  const local = memoryStorage(Math.floor((await keptSize(oneOf(0))) * 3.5));
+  const local = memoryStorage({ quota: Math.floor((await keptSize(oneOf(0))) * 3.5) });
   const games = gamesOver(local);
   for (let at = 0; at < 5; at += 1) assert.equal(await games.keep(oneOf(at)), true);
   assert.deepEqual(games.list().map(({ key }) => key.split('|')[1]), ['g4', 'g3', 'g2']);
   // The site's storage full of something else: nothing of Your games left
   // to give way, so the game is not kept.
-  assert.equal(await gamesOver(memoryStorage(10)).keep(oneOf(0)), false);
+  assert.equal(await gamesOver(memoryStorage({ quota: 10 })).keep(oneOf(0)), false);
   // No storage at all.
   assert.equal(await createGamesStore({ local: () => null, folder: '/' }).keep(oneOf(0)), false);
   assert.deepEqual(createGamesStore({ local: () => { throw new Error('denied'); }, folder: '/' }).list(), []);

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { checkRecord, createOutputHash, createRecordStore, createReplay, emptyProof, proofOf } from '../../record.js';
+import { memoryStorage } from '../memory_storage.mjs';
 
 const build = 'b1';
 const good = {
@@ -215,35 +216,10 @@ test('the rebuilt transcript keeps what the screen keeps, lines echoed included'
   assert.equal(kept[kept.indexOf('line 11999') + 1], 'answer 11999');
 });
 
-// The browser's storage, as a map.
-function memoryStorage() {
-  const items = new Map();
-  return {
-    items,
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem: (key, value) => items.set(key, String(value)),
-    removeItem: (key) => items.delete(key),
-    key: (at) => [...items.keys()][at] ?? null,
-    get length() {
-      return items.size;
-    },
-  };
-}
-
 test('a keeper stores its game as it goes, keeps the last good copy when a save fails, and says a failure once', () => {
   const local = memoryStorage();
-  let full = false;
   const store = createRecordStore({
-    local: () => ({
-      ...local,
-      get length() {
-        return local.length;
-      },
-      setItem(key, value) {
-        if (full) throw Object.assign(new Error('full'), { name: 'QuotaExceededError' });
-        local.setItem(key, value);
-      },
-    }),
+    local: () => local,
     session: () => memoryStorage(),
     locks: null,
     folder: '/a|b/',
@@ -257,12 +233,12 @@ test('a keeper stores its game as it goes, keeps the last good copy when a save 
   assert.deepEqual({ ...first, clock: 0 }, {
     format: 3, build, clock: 0, lines: ['2'], asks: [1], kinds: 'n', proof: proofOf([1, 2]), pending: ['v', 'z'],
   });
-  full = true;
+  local.full(true);
   keeper.gave(['v'], 4, 'letter', [3, 4]);
   assert.equal(keeper.save(), 'full');
   assert.equal(keeper.save(), null, 'said again');
   assert.deepEqual(JSON.parse(local.getItem(key)), first, 'the last good copy is gone');
-  full = false;
+  local.full(false);
   assert.equal(keeper.save(), null);
   keeper.finish();
   keeper.save();
