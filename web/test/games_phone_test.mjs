@@ -13,6 +13,7 @@ import { readFileSync } from 'node:fs';
 import { launchEngine, serveSite } from './engine.mjs';
 import { answered, clockSeconds, until, waitFor } from './game.mjs';
 import { watchPlace, watching, yourGames } from './games.mjs';
+import { doubleTapMs } from '../taps.js';
 
 const portrait = { width: 360, height: 740, isMobile: true, hasTouch: true };
 const landscape = { width: 740, height: 360, isMobile: true, hasTouch: true, isLandscape: true };
@@ -28,6 +29,10 @@ after(async () => {
   await engine?.close();
   await site?.close();
 });
+
+// A thumb taps the keys a question brought once they have stood still for
+// the moment a tap needs (taps.js), as a player reads them first.
+const keysRead = () => new Promise((done) => setTimeout(done, doubleTapMs + 100));
 
 const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 
@@ -84,6 +89,7 @@ test('on a phone the header keeps one row, and the Games panel and the page watc
     assert.equal(new Set(header.map((box) => box.top)).size, 1, `${where}: the header takes more than a row`);
     checkTargets(header, viewport.width, `${where}, the header`);
     for (const key of ['2', '']) {
+      await keysRead();
       if (key !== '') await page.tap(`.keys button[data-key="${key}"]`);
       await answered(tab, () => page.tap('.keys .enter'));
     }
