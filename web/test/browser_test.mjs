@@ -17,7 +17,7 @@ import { spawnSync } from 'node:child_process';
 import { launchEngine, serveSite, waitUntil } from './engine.mjs';
 import { finalLines, listeningHelp, replyText, spoken } from '../announce.js';
 import {
-  ahead, answered, asked, clockSeconds, endedText, focused, inputHandled, keptRecord, lineValue, linesToLastKey, notice,
+  ahead, answered, asked, clockSeconds, endTurnsToLastKey, endedText, focused, inputHandled, keptRecord, lineValue, linesToLastKey, notice,
   paste, prompts, recordKeys, runNode, state, submitAndWait, submitEach, toCommandPrompt, toLastKey, transcript,
   until, waitFor, withoutEchoes,
 } from './game.mjs';
@@ -986,8 +986,9 @@ test('a kept game announces its question, a finished one its final lines, the en
   assert.equal(await focused(tab), 'line');
   assert.equal((await heard(tab)).text, replyText(await transcript(tab)), 'the keys told again');
   // Played to its end, the end is said alone: the final lines were said
-  // as the game asked for its last key.
-  await toLastKey(tab);
+  // as the game asked for its last key. (The service worker served the
+  // page: in WebKit its clock is not the test's.)
+  await endTurnsToLastKey(tab);
   assert.ok((await heard(tab)).text.endsWith(`\n${question}`));
   await tab.press('x');
   await waitFor(tab, 'ended');

@@ -235,6 +235,21 @@ export async function toLastKey(tab) {
   await waitFor(tab, 'key');
 }
 
+// Score mode, ending every turn, a question at a time, until the game
+// waits for its last key, whatever the clock: for a game the test's clock
+// cannot reach (a page the service worker served, in an engine whose driver
+// puts no hook in it).
+export async function endTurnsToLastKey(tab) {
+  await submitAndWait(tab, '2');
+  for (let answers = 0; (await state(tab)) === 'reading'; answers += 1) {
+    assert.ok(answers < 1000, 'no last key after 1,000 answers');
+    const kind = await asked(tab);
+    assert.ok(['enter', 'letter'].includes(kind), `asked for a ${kind}`);
+    await submitAndWait(tab, kind === 'letter' ? 'z' : '');
+  }
+  assert.equal(await state(tab), 'key');
+}
+
 // The same game under node, with the page's saved clock.
 export function runNode(input) {
   const run = spawnSync(

@@ -23,6 +23,7 @@ import {
   answered, asked, clockSeconds, endInput, endedText, inputHandled, keptRecord, prompts, state, submitAndWait,
   toCommandPrompt, toLastKey, transcript, until, waitFor,
 } from './game.mjs';
+import { spoken } from '../announce.js';
 import { kindLetter } from '../record.js';
 import { doubleTapMs } from '../taps.js';
 import { advisedOrders, lastOverview, season } from './advised.mjs';
@@ -523,10 +524,12 @@ test('at the command prompt one tap shows the last overview\'s figures above the
   assert.deepEqual(await figures(page),
     { shown: true, caption: 'The last overview:', table: await lastTable(page) });
   assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
-  // A screen reader says them, each cell a label and its number.
-  const said = await page.$eval('#announcer', (region) => region.textContent);
-  assert.match(said, /^LAND : Total \d+, Houses \d+, /);
-  assert.equal(said.split('\n').length, (await lastTable(page)).trim().split('\n').length);
+  // A screen reader says them, each cell a label and its number, after
+  // whose figures they are: orders have been given since.
+  const [whose, ...rows] = (await page.$eval('#announcer', (region) => region.textContent)).split('\n');
+  assert.equal(whose, spoken.lastFigures(1));
+  assert.match(rows[0], /^LAND : Total \d+, Houses \d+, /);
+  assert.equal(rows.length, (await lastTable(page)).trim().split('\n').length);
   // It follows a new overview while it is open, and a second tap hides it.
   await submitAndWait(tab, 'v', keyByKey);
   assert.equal((await figures(page)).table, await lastTable(page));
