@@ -177,16 +177,25 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
   let replySaid = false;
   let watch = createFiguresWatch();
 
-  // The first message waits until the reader has the page.
-  let loaded = false;
+  // A message waits while something holds it: the first until the reader
+  // has the page; the first after a game brought back until its transcript,
+  // drawn at once, has reached the reader. Chromium tells a reader of a
+  // message drawn in the same frame as that transcript as part of it, and
+  // Orca then says nothing of it.
+  let holds = 0;
   let held = null;
-  whenReaderHasPage(() => {
-    loaded = true;
-    if (held !== null) {
+  function hold() {
+    holds += 1;
+  }
+  function release() {
+    holds -= 1;
+    if (holds === 0 && held !== null) {
       region.replaceChildren(held);
       held = null;
     }
-  });
+  }
+  hold();
+  whenReaderHasPage(release);
 
   // Each message is a new paragraph in place of the last, so that every
   // reader hears it as an addition, once, even when it is the same words.
@@ -197,7 +206,7 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
     keysTold = true;
     message.textContent = [preface, keys, text].filter((part) => part !== '').join('\n');
     preface = '';
-    if (loaded) {
+    if (holds === 0) {
       region.replaceChildren(message);
     } else {
       held = message;
@@ -284,6 +293,8 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
     // are not told here.
     broughtBack() {
       watch.answered();
+      hold();
+      requestAnimationFrame(() => setTimeout(release));
     },
     // The player's line has gone to the game.
     answered() {

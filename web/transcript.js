@@ -263,6 +263,9 @@ export function createTranscript(element) {
   // The block new lines go to, and the line ends in it.
   let block = null;
   let blockEnds = 0;
+  // Where new blocks go: the transcript, or, while a whole transcript is
+  // drawn at once, a part of it built out of sight and then shown whole.
+  let blocksInto = element;
 
   function blockForPiece() {
     const last = pieces[pieces.length - 1];
@@ -270,7 +273,7 @@ export function createTranscript(element) {
       block = document.createElement('span');
       block.className = 'lines';
       blockEnds = 0;
-      element.appendChild(block);
+      blocksInto.appendChild(block);
     }
     return block;
   }
@@ -286,13 +289,23 @@ export function createTranscript(element) {
     pieces.push(piece);
   }
 
+  // Removes a block, and the part drawn whole it stood in once that is
+  // empty.
+  function removeBlock(gone) {
+    const part = gone.parentNode;
+    gone.remove();
+    if (gone === block) {
+      block = null;
+    }
+    if (part !== element && part?.firstChild === null) {
+      part.remove();
+    }
+  }
+
   function removePiece(piece) {
     piece.holder.remove();
     if (piece.block.firstChild === null) {
-      piece.block.remove();
-      if (piece.block === block) {
-        block = null;
-      }
+      removeBlock(piece.block);
     }
   }
 
@@ -354,10 +367,7 @@ export function createTranscript(element) {
         piece.holder.remove();
       } else if (piece.block !== removed) {
         removed = piece.block;
-        removed.remove();
-        if (removed === block) {
-          block = null;
-        }
+        removeBlock(removed);
       }
     }
   }
@@ -433,9 +443,23 @@ export function createTranscript(element) {
     }
   }
 
-  // Draws all that is still to draw, now.
+  // Draws all that is still to draw, now. Drawn into an empty transcript
+  // (a kept game brought back), it is built out of sight and shown whole:
+  // a screen reader learns of it as one change, not as one for each of its
+  // hundreds of blocks, which flood it and drown what the page says next.
   function draw() {
-    drawFor(Infinity);
+    if (element.firstChild !== null || pending === '') {
+      drawFor(Infinity);
+      return;
+    }
+    blocksInto = document.createElement('span');
+    blocksInto.className = 'drawn-whole';
+    try {
+      drawFor(Infinity);
+    } finally {
+      element.appendChild(blocksInto);
+      blocksInto = element;
+    }
   }
 
   // Text is drawn at the next frame, all that came by then at once, or
