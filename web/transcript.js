@@ -263,17 +263,16 @@ export function createTranscript(element) {
   // The block new lines go to, and the line ends in it.
   let block = null;
   let blockEnds = 0;
-  // Where new blocks go: the transcript, or, while a whole transcript is
-  // drawn at once, a part of it built out of sight and then shown whole.
-  let blocksInto = element;
+  // Whether a whole transcript is being drawn at once, in one block.
+  let drawingWhole = false;
 
   function blockForPiece() {
     const last = pieces[pieces.length - 1];
-    if (block === null || (blockEnds >= blockLines && last?.text.endsWith('\n'))) {
+    if (block === null || (!drawingWhole && blockEnds >= blockLines && last?.text.endsWith('\n'))) {
       block = document.createElement('span');
       block.className = 'lines';
       blockEnds = 0;
-      blocksInto.appendChild(block);
+      element.appendChild(block);
     }
     return block;
   }
@@ -289,16 +288,10 @@ export function createTranscript(element) {
     pieces.push(piece);
   }
 
-  // Removes a block, and the part drawn whole it stood in once that is
-  // empty.
   function removeBlock(gone) {
-    const part = gone.parentNode;
     gone.remove();
     if (gone === block) {
       block = null;
-    }
-    if (part !== element && part?.firstChild === null) {
-      part.remove();
     }
   }
 
@@ -444,21 +437,16 @@ export function createTranscript(element) {
   }
 
   // Draws all that is still to draw, now. Drawn into an empty transcript
-  // (a kept game brought back), it is built out of sight and shown whole:
-  // a screen reader learns of it as one change, not as one for each of its
-  // hundreds of blocks, which flood it and drown what the page says next.
+  // (a kept game brought back), it is one block: a screen reader learns of
+  // it as one change, not as one for each of its hundreds of blocks, which
+  // flood it and drown what the page says next. The lines after it go to
+  // blocks of their own, as ever.
   function draw() {
-    if (element.firstChild !== null || pending === '') {
-      drawFor(Infinity);
-      return;
-    }
-    blocksInto = document.createElement('span');
-    blocksInto.className = 'drawn-whole';
+    drawingWhole = element.firstChild === null;
     try {
       drawFor(Infinity);
     } finally {
-      element.appendChild(blocksInto);
-      blocksInto = element;
+      drawingWhole = false;
     }
   }
 

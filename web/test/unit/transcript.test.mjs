@@ -242,9 +242,7 @@ test('a row is drawn in cells and a direction control in an isolate, the text ke
   const walk = (node) => {
     if (node.className === 'isolate') isolates.push(node.textContent);
     if (node.className === 'cell') cells.push(node.textContent);
-    if (!['lines', 'drawn-whole'].includes(node.className) && node !== element && node.children) {
-      roles.add(node.attributes.role);
-    }
+    if (node.parent !== element && node !== element && node.children) roles.add(node.attributes.role);
     node.children?.forEach(walk);
   };
   walk(element);
@@ -253,29 +251,26 @@ test('a row is drawn in cells and a direction control in an isolate, the text ke
   // Within a block, its spans only lay the text out: no object of a screen
   // reader's; the block is one.
   assert.deepEqual([...roles], ['none']);
-  assert.deepEqual(element.children.map((part) => [part.className, part.attributes.role]), [['drawn-whole', undefined]]);
-  assert.deepEqual(element.children[0].children.map((block) => [block.className, block.attributes.role]),
-    [['lines', undefined]]);
+  assert.deepEqual(element.children.map((block) => [block.className, block.attributes.role]), [['lines', undefined]]);
 });
 
-test('a transcript drawn at once is shown whole, as one part; lines drawn after it, and a cut, keep the text', () => {
+test('a transcript drawn at once into an empty one is one block; the lines after it go to blocks of their own', () => {
   const element = new FakeElement();
   const live = createTranscript(element);
   const kept = Array.from({ length: 520 }, (_, at) => `line ${at}\n`).join('') + 'Command? ';
   live.show(kept);
   live.draw();
   assert.equal(element.children.length, 1, 'its blocks reach the page one by one');
-  assert.ok(element.children[0].children.length > 10);
-  // The question's line goes on in its block; new lines go to new blocks
-  // beside the part drawn whole.
+  // The question's line goes on in its block; new lines go to new blocks.
   live.show('v\n'.repeat(200));
   live.draw();
   assert.equal(live.text(), `${kept}${'v\n'.repeat(200)}`);
-  assert.ok(element.children.length > 1);
+  // (The first fifty finish the question's line, in its block.)
+  assert.equal(element.children.length, 1 + 3);
   assert.equal(element.textContent, live.text());
-  // A part whose blocks all went goes with them.
+  // The scrollback cuts the block drawn whole as any other.
   live.show('w\n'.repeat(20000));
   live.draw();
-  assert.ok(element.children.every((part) => part.className === 'lines'));
   assert.equal(element.textContent, live.text());
+  assert.ok(element.children.every((block) => block.textContent.split('\n').length <= 51));
 });
