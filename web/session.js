@@ -148,8 +148,13 @@ export function createSession({ view, store, games = null, build, createGame, ga
     return earlier ? notices.refused : notices.unsaved;
   }
 
-  // Stores the record as it stands, and says once why it could not be.
+  // Stores the record as it stands, and says once why it could not be. A
+  // kept game not yet back is stored as it was: its keeper holds only what
+  // the replay has given it so far.
   function save(game) {
+    if (notBackYet(game)) {
+      return;
+    }
     game.unsaved = false;
     const started = now();
     game.keeper.waiting(game.pending.lines());
@@ -272,7 +277,8 @@ export function createSession({ view, store, games = null, build, createGame, ga
     const { record } = game;
     enter(game, 'running');
     view.shown(shown);
-    game.pending = createLineQueue(record.pending);
+    // Lines sent while the game loaded follow those it had kept.
+    game.pending = createLineQueue([...record.pending, ...game.pending.lines()]);
     game.inputEnding = record.inputEnded;
     if (game.inputEnding) {
       game.keeper.endInput();
@@ -318,11 +324,14 @@ export function createSession({ view, store, games = null, build, createGame, ga
     });
   }
 
+  function notBackYet(game) {
+    return game.record !== null && (game.phase === 'starting' || game.phase === 'replaying');
+  }
+
   // The record of a game as it stands: a kept game not yet back is its
   // record, whole; a game in play is what its keeper holds.
   function recordOf(game) {
-    const back = game.record !== null && (game.phase === 'starting' || game.phase === 'replaying');
-    return back ? game.record : game.keeper.record();
+    return notBackYet(game) ? game.record : game.keeper.record();
   }
 
   function listingOf(game, how) {
@@ -707,7 +716,7 @@ export function createSession({ view, store, games = null, build, createGame, ga
     },
     // The page is going away: what has changed is stored now.
     saveNow() {
-      if (current !== null && current.unsaved && current.phase !== 'replaying') {
+      if (current !== null && current.unsaved) {
         save(current);
       }
     },

@@ -174,6 +174,24 @@ test('lines sent at once go to the game one at a time, as if typed one by one', 
   assert.deepEqual(pasted.record(), typed.record());
 });
 
+test('lines sent while a kept game loads never overwrite it, and go to the game once it is back', async () => {
+  const first = openTab();
+  await first.start();
+  for (const line of ['2', '', '', 'v']) await first.send(line);
+  const kept = first.record();
+  const again = openTab({ local: first.local });
+  await again.session.start();
+  assert.equal(again.session.phase, 'starting');
+  assert.ok(again.session.send(['b 1 y']));
+  again.session.saveNow(); // as the page goes
+  assert.deepEqual(again.record(), kept, 'the kept game overwritten');
+  await pollUntil(() => again.record().lines.length === kept.lines.length + 1);
+  await again.settled();
+  assert.deepEqual(again.record().lines, [...kept.lines, 'b 1 y']);
+  assert.equal(again.record().pending, undefined);
+  assert.ok(again.view.text.includes(`${prompts.command}b 1 y\n`));
+});
+
 test('each line echoed says the kind of question it met, also among lines sent at once', async () => {
   const tab = openTab();
   await tab.start();
