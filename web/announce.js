@@ -182,6 +182,8 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
   // drawn at once, has reached the reader. Chromium tells a reader of a
   // message drawn in the same frame as that transcript as part of it, and
   // Orca then says nothing of it.
+  // What is held is the text of the last message said meanwhile: the
+  // notice and the keys go with the message once it is said.
   let holds = 0;
   let held = null;
   function hold() {
@@ -190,8 +192,9 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
   function release() {
     holds -= 1;
     if (holds === 0 && held !== null) {
-      region.replaceChildren(held);
+      const text = held;
       held = null;
+      say(text);
     }
   }
   hold();
@@ -201,16 +204,16 @@ export function setUpAnnouncer({ region, help, answer, figures, transcriptElemen
   // reader hears it as an addition, once, even when it is the same words.
   function say(text) {
     last = text;
+    if (holds > 0) {
+      held = text;
+      return;
+    }
     const message = document.createElement('p');
     const keys = keysTold ? '' : listeningHelp;
     keysTold = true;
     message.textContent = [preface, keys, text].filter((part) => part !== '').join('\n');
     preface = '';
-    if (holds === 0) {
-      region.replaceChildren(message);
-    } else {
-      held = message;
-    }
+    region.replaceChildren(message);
   }
 
   // The answer line is described by the question only while the focus is
