@@ -242,6 +242,7 @@ export function startPage() {
     ended() {
       announcer.ended(transcript.text());
       transcript.show('The game has ended.\n');
+      transcript.draw(); // the caret goes on lines drawn
       form.hidden = true;
       again.hidden = false;
       transcriptElement.focus({ preventScroll: true });
