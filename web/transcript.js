@@ -436,18 +436,26 @@ export function createTranscript(element) {
     }
   }
 
-  // Draws all that is still to draw, now. Drawn into an empty transcript
-  // (a kept game brought back), it is one block: a screen reader learns of
-  // it as one change, not as one for each of its hundreds of blocks, which
-  // flood it and drown what the page says next. The lines after it go to
-  // blocks of their own, as ever.
+  // Draws all that is still to draw, now. Its whole lines drawn into an
+  // empty transcript (a kept game brought back) are one block: a screen
+  // reader learns of them as one change, not as one for each of hundreds
+  // of blocks, which flood it and drown what the page says next. The open
+  // line, where the game goes on, starts a block of its own, as the lines
+  // after it do: the large block is never laid out again.
   function draw() {
-    drawingWhole = element.firstChild === null;
-    try {
-      drawFor(Infinity);
-    } finally {
-      drawingWhole = false;
+    if (element.firstChild === null && pendingLines > 0) {
+      keepScrollback();
+      const whole = pending.slice(0, pending.lastIndexOf('\n') + 1);
+      drawingWhole = true;
+      try {
+        addLines(whole);
+      } finally {
+        drawingWhole = false;
+      }
+      pending = pending.slice(whole.length);
+      pendingLines = 0;
     }
+    drawFor(Infinity);
   }
 
   // Text is drawn at the next frame, all that came by then at once, or

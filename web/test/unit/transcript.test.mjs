@@ -254,23 +254,20 @@ test('a row is drawn in cells and a direction control in an isolate, the text ke
   assert.deepEqual(element.children.map((block) => [block.className, block.attributes.role]), [['lines', undefined]]);
 });
 
-test('a transcript drawn at once into an empty one is one block; the lines after it go to blocks of their own', () => {
+test('a transcript drawn at once into an empty one is one block of its whole lines; the open line and what follows go to blocks of their own', () => {
   const element = new FakeElement();
   const live = createTranscript(element);
-  const kept = Array.from({ length: 520 }, (_, at) => `line ${at}\n`).join('') + 'Command? ';
+  const kept = Array.from({ length: 10500 }, (_, at) => `line ${at}\n`).join('') + 'Command? ';
   live.show(kept);
   live.draw();
-  assert.equal(element.children.length, 1, 'its blocks reach the page one by one');
-  // The question's line goes on in its block; new lines go to new blocks.
-  live.show('v\n'.repeat(200));
-  live.draw();
-  assert.equal(live.text(), `${kept}${'v\n'.repeat(200)}`);
-  // (The first fifty finish the question's line, in its block.)
-  assert.equal(element.children.length, 1 + 3);
-  assert.equal(element.textContent, live.text());
-  // The scrollback cuts the block drawn whole as any other.
-  live.show('w\n'.repeat(20000));
+  assert.deepEqual(element.children.map((block) => block.textContent.split('\n').length - 1), [10500, 0],
+    'its blocks reach the page one by one, or the open line is in the large block');
+  // The answer finishes the open line in its block; new lines go to new
+  // blocks of fifty, and the scrollback cuts into the large block.
+  live.show('v\n'.repeat(600));
   live.draw();
   assert.equal(element.textContent, live.text());
-  assert.ok(element.children.every((block) => block.textContent.split('\n').length <= 51));
+  assert.ok(live.text().startsWith('line 1000\n'));
+  assert.equal(element.children[0].textContent.split('\n').length - 1, 10500 - 1000);
+  assert.ok(element.children.slice(1).every((block) => block.textContent.split('\n').length - 1 <= 50));
 });
