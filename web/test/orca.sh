@@ -50,7 +50,7 @@ if [ "${1:-}" = --in-session ]; then
             [ -S "$1" ] && return
             sleep 0.1
         done
-        echo "$2 did not start: see $(basename "$1") in $ORCA_WORK" >&2
+        echo "$2 did not start: its log is kept with ORCA_KEEP=DIR" >&2
         exit 1
     }
     # Speech is spoken, in its own time, as a player hears it: Orca reads a

@@ -11,7 +11,8 @@
 // ear instead, answer by answer. Every game here starts at the fixed clock
 // of the native tests, so that its answers play the same game every time;
 // what was said, per kind of answer, is reported beside what the console
-// prints for the same answers (NATIVE_GAME with FIXED_CLOCK, when given).
+// prints for the same answers (the game's own output, as the page shows
+// it).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -352,6 +353,8 @@ test(`the first turns by ear in ${engineName}: the keys told with the first ques
       document.body.dataset.state === 'reading', { timeout: 60000 });
     const reloaded = await heard(from, game.question);
     assert.ok(reloaded.some((utterance) => /kept/.test(utterance)), 'no word that the game was kept');
+    assert.ok(reloaded.some((utterance) => /Alt\+Q.*Alt\+R|Alt Q.*Alt R/i.test(plain(utterance))),
+      `the keys not told again: ${JSON.stringify(reloaded)}`);
     assert.ok(!reloaded.some((utterance) => /begin the game|for command menu/.test(utterance)),
       `the transcript was read: ${JSON.stringify(reloaded)}`);
     game = await waitsAfter(0);
@@ -396,7 +399,7 @@ test(`the end in ${engineName}: said once and true, Play again the next stop for
     // while loading, and Orca then reads the page out from its top; the
     // first key stops it where it read, not where the focus is. Known and
     // reported: Play again is then reached by its own focus.
-    if (/WEB: Doing SayAll/.test(logText().slice(reloadedAt))) {
+    if (engineName === 'firefox' && /WEB: Doing SayAll/.test(logText().slice(reloadedAt))) {
       console.log(`# ${engineName}: Orca read the finished game's page out as it loaded; Tab to Play again not tried`);
       const stopped = logText().length;
       xdotool('key', 'Escape'); // stops reading, silently

@@ -45,7 +45,8 @@ test('the figures are said as the figures now until an answer, then as the last 
     ['a table drawn', [['output', `>OVERVIEW\n\n${row}\nPress enter. `, 3]], spoken.figuresNow(3)],
     ['a table, then an answer', [['output', row, 3], ['answered']], spoken.lastFigures(3)],
     ['then another table', [['output', row, 3], ['answered'], ['output', row, 4]], spoken.figuresNow(4)],
-    ['a row in two pieces', [['output', 'LAND  : Total   2', 5], ['output', '5  Houses 3\n', 5]], spoken.figuresNow(5)],
+    // Split in its double blank: neither piece is a row alone.
+    ['a row in two pieces', [['output', 'LAND  : Total   25 ', 5], ['output', ' Houses 3\n', 5]], spoken.figuresNow(5)],
     ['a row not yet ended', [['output', row.trim(), 5]], ''],
     ['a table before the first turn', [['output', row, 0]], spoken.figuresNowNoTurn],
     ['and an answer since', [['output', row, 0], ['answered']], spoken.lastFiguresNoTurn],
