@@ -237,16 +237,19 @@ export function startPage() {
     // chooses Play again: nothing typed ahead reaches another game, and
     // Play again does not take the focus, so that no key pressed as the
     // game ends can start another. The focus goes to the final transcript,
-    // with the caret on its last line, where a screen reader reviews it
-    // from, and from where Play again is the next stop for Tab.
+    // with the caret on the game's own last line, where a screen reader
+    // reviews it from, and from where Play again is the next stop for Tab.
+    // The page's line below it, that the game has ended, is said with the
+    // end: a reader that reads the line at the caret as it takes the focus
+    // would say it twice.
     ended() {
       announcer.ended(transcript.text());
-      transcript.show('The game has ended.\n');
-      transcript.draw(); // the caret goes on lines drawn
+      transcript.draw();
       form.hidden = true;
       again.hidden = false;
       transcriptElement.focus({ preventScroll: true });
       caretOnLastLine(transcriptElement);
+      transcript.show('The game has ended.\n');
     },
     // The game could not start, or stopped: the page offers to load it
     // again. A kept game stays kept for that.
