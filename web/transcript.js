@@ -441,7 +441,7 @@ export function createTranscript(element) {
   // reader learns of them as one change, not as one for each of hundreds
   // of blocks, which flood it and drown what the page says next. The open
   // line, where the game goes on, starts a block of its own, as the lines
-  // after it do: the large block is never laid out again.
+  // after it do: no new line lays the large block out again.
   function draw() {
     if (element.firstChild === null && pendingLines > 0) {
       keepScrollback();
