@@ -79,26 +79,27 @@ before(async () => {
   const pid = String(browser.process().pid);
   const windows = xdotool('search', '--sync', '--onlyvisible', '--pid', pid).split('\n');
   xdotool('windowfocus', '--sync', windows[windows.length - 1]);
-  // In a browser just started, the page says its first question.
-  const from = logText().length;
-  await page.goto(site.url);
-  await page.waitForFunction(() => document.body.dataset.state === 'reading', { timeout: 60000 });
-  await waitToHear(from, prompts.mode);
   // A new window's keys go to its address bar; F6 gives them to the page,
   // which keeps them over the pages the test opens after it. (Typed into
   // the address bar faster than a player types, an address floods Orca,
-  // which then drops what a page says.)
+  // which then drops what a page says.) Each test then opens its page and
+  // hears its first question.
+  await page.goto(site.url);
+  await page.waitForFunction(() => document.body.dataset.state === 'reading', { timeout: 60000 });
   await f6ToPage();
 });
 
 // F6 goes from the address bar towards the page, through the browser's
-// other bars on the way, if any.
+// other bars on the way, if any. What Orca says of each is left to the
+// test: a reader busy with the bar it leaves may say it late, or not at
+// all.
 async function f6ToPage() {
-  for (let presses = 0; presses < 3 && !await page.evaluate(() => document.hasFocus()); presses += 1) {
-    const before = logText().length;
+  const hasFocus = () => page.evaluate(() => document.hasFocus());
+  for (let presses = 0; presses < 4 && !await hasFocus(); presses += 1) {
     xdotool('key', 'F6');
-    await waitToHear(before, '');
+    await page.waitForFunction(() => document.hasFocus(), { timeout: 5000, polling: 100 }).catch(() => {});
   }
+  assert.ok(await hasFocus(), 'F6 did not give the keys to the page');
 }
 
 after(async () => {
@@ -132,23 +133,32 @@ async function waitToHear(from, words, timeout = 30000) {
 // Has the page say a marker of the test's own, in a live region of its
 // own, and waits until Orca has spoken it: anything said twice or late for
 // what came before the marker is said before it. Resolves to all Orca
-// spoke before the marker.
+// spoke before the marker. A region just made may not be known to Orca yet
+// on a loaded machine: the marker is then set again, twice at most.
 let markers = 0;
 async function saidUpToMarker(from) {
   markers += 1;
   const marker = `Marker ${'abcdefghijklmnopqrstuvwxyz'[markers % 26]} of the test.`;
-  await page.evaluate(async (text) => {
-    let region = document.getElementById('test-marker');
-    if (region === null) {
-      region = document.createElement('div');
-      region.id = 'test-marker';
-      region.setAttribute('aria-live', 'polite');
-      document.body.append(region);
+  for (let tries = 1; ; tries += 1) {
+    await page.evaluate(async (text) => {
+      let region = document.getElementById('test-marker');
+      if (region === null) {
+        region = document.createElement('div');
+        region.id = 'test-marker';
+        region.setAttribute('aria-live', 'polite');
+        document.body.append(region);
+      }
+      region.textContent = '';
       await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+      region.textContent = text;
+    }, marker);
+    try {
+      await waitToHear(from, marker, tries < 3 ? 10000 : 30000);
+      break;
+    } catch (error) {
+      if (tries === 3) throw error;
     }
-    region.textContent = text;
-  }, marker);
-  await waitToHear(from, marker);
+  }
   const said = spokenSince(from);
   const at = said.findIndex((utterance) => plain(utterance).includes(plain(marker)));
   // Orca may say what came late in the marker's own utterance.

@@ -93,7 +93,16 @@ start_webkit() {
     export WEBKIT_DRIVER_URL=http://127.0.0.1:$port
 }
 
-ran=() missing=() failed=()
+# The tests that failed in the TAP log, each with what it says of why.
+failures_in() {
+    awk -v engine="$1" '
+        /^not ok / { out = 1; print "== failed in " engine ": " substr($0, 8); next }
+        out && /^  \.\.\.$/ { out = 0; next }
+        out { print }
+    ' "$2"
+}
+
+ran=() missing=() failed=() failures=()
 # Runs the test files given in the engine, and says how long it took; under
 # CI a test skipped is a failure, as nothing CI runs may pass by not running.
 run_engine() {
@@ -107,6 +116,9 @@ run_engine() {
         echo "FAILED: tests skipped in $engine" >&2
         status=1
     fi
+    # What failed is said again at the end, where a log cut to its tail
+    # still shows it.
+    [ "$status" -eq 0 ] || failures+=("$(failures_in "$engine" "$log")")
     rm -f "$log"
     echo "== $engine: $((SECONDS - from)) s"
     if [ "$status" -eq 0 ]; then ran+=("$engine"); else failed+=("$engine"); fi
@@ -134,6 +146,7 @@ fi
 
 echo "== the browser tests ran in: ${ran[*]:-no engine}"
 [ ${#missing[@]} -eq 0 ] || echo "not installed, so not tested: ${missing[*]}"
+[ ${#failures[@]} -eq 0 ] || printf '%s\n' "${failures[@]}"
 [ ${#failed[@]} -eq 0 ] || { echo "FAILED in: ${failed[*]}" >&2; exit 1; }
 [ ${#missing[@]} -eq 0 ] || [ "$strict" != true ] || { echo "FAILED: under CI every engine must run" >&2; exit 1; }
 [ ${#ran[@]} -gt 0 ] || cannot "no browser engine installed"
