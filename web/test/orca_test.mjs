@@ -79,13 +79,19 @@ before(async () => {
   const pid = String(browser.process().pid);
   const windows = xdotool('search', '--sync', '--onlyvisible', '--pid', pid).split('\n');
   xdotool('windowfocus', '--sync', windows[windows.length - 1]);
+  // In a browser just started, the page says its first question, unless
+  // Orca is still busy with the address bar (Chromium's, at times), so it
+  // is awaited but not required: each test hears its own page's first
+  // question. The wait matters: without it, a Firefox just started at
+  // times did not take the first answer typed.
+  const from = logText().length;
+  await page.goto(site.url);
+  await page.waitForFunction(() => document.body.dataset.state === 'reading', { timeout: 60000 });
+  await waitToHear(from, prompts.mode).catch(() => {});
   // A new window's keys go to its address bar; F6 gives them to the page,
   // which keeps them over the pages the test opens after it. (Typed into
   // the address bar faster than a player types, an address floods Orca,
-  // which then drops what a page says.) Each test then opens its page and
-  // hears its first question.
-  await page.goto(site.url);
-  await page.waitForFunction(() => document.body.dataset.state === 'reading', { timeout: 60000 });
+  // which then drops what a page says.)
   await f6ToPage();
 });
 
