@@ -439,9 +439,10 @@ export function createTranscript(element) {
   // Draws all that is still to draw, now. Its whole lines drawn into an
   // empty transcript (a kept game brought back) are one block: a screen
   // reader learns of them as one change, not as one for each of hundreds
-  // of blocks, which flood it and drown what the page says next. The open
-  // line, where the game goes on, starts a block of its own, as the lines
-  // after it do: no new line lays the large block out again.
+  // of blocks, which flood it and drown what the page says next. Once that
+  // block holds fifty lines, the open line, where the game goes on, starts
+  // a block of its own, as the lines after it do: no new line lays the
+  // large block out again.
   function draw() {
     if (element.firstChild === null && pendingLines > 0) {
       keepScrollback();
